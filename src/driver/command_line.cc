@@ -1,0 +1,39 @@
+#include "driver/command_line.h"
+
+#include <algorithm>
+
+#include "platform/tp_format.h"
+
+bool debug = false;
+bool verbose = false;
+std::vector<TPString> extraSearchPaths;
+
+const char* const usageText =
+    "usage: offerscan [ -vd ] [ dir1 dir2 ... ] \n"
+    "-v    verbose (print out service info)\n"
+    "-d    debug (print out service info but do not update user's service info)\n"
+    "-h  This message.";
+
+namespace {
+
+// Removes every argument equal to option; true when there was one.
+bool takeOption(std::vector<TPString>& arguments, const char* option) {
+  return std::erase(arguments, TPString(option)) > 0;
+}
+
+}  // namespace
+
+bool processCmdLineArgs(const std::vector<TPString>& arguments) {
+  extraSearchPaths.assign(arguments.begin() + std::min<std::size_t>(1, arguments.size()), arguments.end());
+  if (takeOption(extraSearchPaths, "-d")) debug = true;
+  if (takeOption(extraSearchPaths, "-v")) verbose = true;
+  bool help = std::ranges::find(arguments, TPString("-h")) != arguments.end();
+  if (help) TPLog("%s", usageText);
+  return help;
+}
+
+void resetCommandLine() {
+  debug = false;
+  verbose = false;
+  extraSearchPaths.clear();
+}

@@ -1,0 +1,106 @@
+#include "platform/tp_data.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/tp_system_calls.h"
+
+namespace {
+
+struct Mapping {
+  void* address;
+  std::size_t length;
+  ~Mapping() { ::munmap(address, length); }
+};
+
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() {
+    if (fd >= 0) TPSystemCallTable().close(fd);
+  }
+};
+
+bool writeAll(int fd, const uint8_t* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = TPSystemCallTable().write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool writeFlushed(const std::string& path, const std::vector<uint8_t>& bytes) {
+  int fd = TPSystemCallTable().open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, bytes.data(), bytes.size());
+  ok = TPSystemCallTable().fsync(fd) == 0 && ok;
+  return TPSystemCallTable().close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+TPData::TPData(std::vector<uint8_t> bytes) {
+  auto owned = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  bytes_ = owned->data();
+  length_ = owned->size();
+  owner_ = std::move(owned);
+}
+
+std::optional<TPData> TPData::dataWithContentsOfMappedFile(const TPString& path) {
+  FileDescriptor file{::open(path.fileSystemRepresentation().c_str(), O_RDONLY | O_CLOEXEC)};
+  struct stat info;
+  if (file.fd < 0 || ::fstat(file.fd, &info) != 0) return std::nullopt;
+  if (!S_ISREG(info.st_mode)) return std::nullopt;
+  TPData data;
+  if (info.st_size == 0) return data;
+  auto length = static_cast<std::size_t>(info.st_size);
+  void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd, 0);
+  if (address == MAP_FAILED) return std::nullopt;
+  auto mapping = std::make_shared<const Mapping>(Mapping{address, length});
+  data.bytes_ = static_cast<const uint8_t*>(address);
+  data.length_ = length;
+  data.owner_ = std::move(mapping);
+  return data;
+}
+
+std::optional<TPData> TPData::dataWithContentsOfFile(const TPString& path) {
+  FileDescriptor file{::open(path.fileSystemRepresentation().c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  return TPData(std::move(bytes));
+}
+
+TPMutableData TPMutableData::dataWithCapacity(std::size_t capacity) {
+  TPMutableData data;
+  data.bytes_.reserve(capacity);
+  return data;
+}
+
+void TPMutableData::appendBytes(const void* bytes, std::size_t length) {
+  const auto* first = static_cast<const uint8_t*>(bytes);
+  bytes_.insert(bytes_.end(), first, first + length);
+}
+
+bool TPMutableData::writeToFile(const TPString& path, bool atomically) const {
+  std::string target = path.fileSystemRepresentation();
+  if (!atomically) return writeFlushed(target, bytes_);
+  std::string temporary = target + ".tmp" + std::to_string(::getpid());
+  if (!writeFlushed(temporary, bytes_) || TPSystemCallTable().rename(temporary.c_str(), target.c_str()) != 0) {
+    TPSystemCallTable().unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}

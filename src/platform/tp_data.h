@@ -1,0 +1,53 @@
+// TPData: read-only bytes, owned or mapped from a file. TPMutableData: a
+// growable buffer that can be written to a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/tp_string.h"
+
+class TPData {
+ public:
+  TPData() = default;
+  explicit TPData(std::vector<uint8_t> bytes);
+
+  /// The file mapped read-only; none when it cannot be opened or mapped (an
+  /// empty file maps to empty data).
+  static std::optional<TPData> dataWithContentsOfMappedFile(const TPString& path);
+  /// The file read into memory; none when it cannot be read.
+  static std::optional<TPData> dataWithContentsOfFile(const TPString& path);
+
+  const uint8_t* bytes() const { return bytes_; }
+  std::size_t length() const { return length_; }
+  std::string_view view() const { return {reinterpret_cast<const char*>(bytes_), length_}; }
+  friend bool operator==(const TPData& a, const TPData& b) { return a.view() == b.view(); }
+
+ private:
+  std::shared_ptr<const void> owner_;
+  const uint8_t* bytes_ = nullptr;
+  std::size_t length_ = 0;
+};
+
+class TPMutableData {
+ public:
+  static TPMutableData dataWithCapacity(std::size_t capacity);
+
+  void appendBytes(const void* bytes, std::size_t length);
+  uint8_t* mutableBytes() { return bytes_.data(); }
+  const uint8_t* bytes() const { return bytes_.data(); }
+  std::size_t length() const { return bytes_.size(); }
+
+  /// Writes the bytes to the file at path and flushes them to disk. Not
+  /// atomically: the file is truncated and rewritten in place. Atomically: a
+  /// temporary beside it is written, flushed and renamed over it. Returns
+  /// false when any step fails.
+  bool writeToFile(const TPString& path, bool atomically) const;
+
+ private:
+  std::vector<uint8_t> bytes_;
+};

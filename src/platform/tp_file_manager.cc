@@ -1,0 +1,104 @@
+#include "platform/tp_file_manager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "platform/tp_system_calls.h"
+
+namespace {
+
+// The file system's representation, or none for a path that has none.
+std::optional<std::string> representation(const TPString& path) {
+  if (!path.canBeConvertedToEncoding(TPString::defaultCStringEncoding())) return std::nullopt;
+  return path.fileSystemRepresentation();
+}
+
+}  // namespace
+
+double TPTimeIntervalSinceNow(double date) {
+  struct timeval now;
+  ::gettimeofday(&now, nullptr);
+  return date - (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1e6);
+}
+
+TPFileManager& TPFileManager::defaultManager() {
+  static TPFileManager manager;
+  return manager;
+}
+
+bool TPFileManager::fileExistsAtPath(const TPString& path) const {
+  auto p = representation(path);
+  struct stat info;
+  return p && ::stat(p->c_str(), &info) == 0;
+}
+
+bool TPFileManager::isReadableFileAtPath(const TPString& path) const {
+  auto p = representation(path);
+  return p && ::access(p->c_str(), R_OK) == 0;
+}
+
+bool TPFileManager::createDirectoryAtPath(const TPString& path) const {
+  auto p = representation(path);
+  return p && TPSystemCallTable().mkdir(p->c_str(), 0755) == 0;
+}
+
+std::optional<TPFileAttributes> TPFileManager::fileAttributesAtPath(const TPString& path, bool traverseLink) const {
+  auto p = representation(path);
+  struct stat info;
+  if (!p || (traverseLink ? ::stat(p->c_str(), &info) : ::lstat(p->c_str(), &info)) != 0) return std::nullopt;
+  TPFileAttributes attributes;
+  if (S_ISREG(info.st_mode)) {
+    attributes.fileType = TPFileType::regular;
+  } else if (S_ISDIR(info.st_mode)) {
+    attributes.fileType = TPFileType::directory;
+  } else if (S_ISLNK(info.st_mode)) {
+    attributes.fileType = TPFileType::symbolicLink;
+  }
+  attributes.modificationDate =
+      static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
+  attributes.size = static_cast<uint64_t>(info.st_size);
+  return attributes;
+}
+
+bool TPFileManager::removeFileAtPath(const TPString& path) const {
+  auto p = representation(path);
+  return p && TPSystemCallTable().unlink(p->c_str()) == 0;
+}
+
+bool TPFileManager::movePath(const TPString& from, const TPString& to) const {
+  auto source = representation(from);
+  auto target = representation(to);
+  if (!source || !target || TPSystemCallTable().rename(source->c_str(), target->c_str()) != 0) return false;
+  // Make the rename itself durable.
+  std::string directory = to.stringByDeletingLastPathComponent().fileSystemRepresentation();
+  int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    TPSystemCallTable().fsync(fd);
+    ::close(fd);
+  }
+  return true;
+}
+
+std::optional<std::vector<TPString>> TPFileManager::directoryContentsAtPath(const TPString& path) const {
+  auto p = representation(path);
+  if (!p) return std::nullopt;
+  std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(p->c_str()), ::closedir);
+  if (!directory) return std::nullopt;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(directory.get())) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  // std::string compares as unsigned bytes, so this is byte-value order.
+  std::sort(names.begin(), names.end());
+  std::vector<TPString> contents;
+  contents.reserve(names.size());
+  for (const std::string& name : names) contents.push_back(TPString::stringWithCString(name));
+  return contents;
+}

@@ -1,0 +1,41 @@
+// TPFileManager: the file operations the program relies on, on the shared
+// manager (defaultManager). Paths are TPStrings in the file system's
+// representation (ISO-8859-1 bytes).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "platform/tp_string.h"
+
+enum class TPFileType { regular, directory, symbolicLink, other };
+
+struct TPFileAttributes {
+  TPFileType fileType = TPFileType::other;
+  /// TPFileModificationDate, in seconds since the epoch.
+  double modificationDate = 0;
+  uint64_t size = 0;
+};
+
+/// Seconds from now to date: negative for a date in the past.
+double TPTimeIntervalSinceNow(double date);
+
+class TPFileManager {
+ public:
+  static TPFileManager& defaultManager();
+
+  bool fileExistsAtPath(const TPString& path) const;
+  bool isReadableFileAtPath(const TPString& path) const;
+  /// Creates one directory (mode 0755 less the umask).
+  bool createDirectoryAtPath(const TPString& path) const;
+  /// None when the file cannot be examined.
+  std::optional<TPFileAttributes> fileAttributesAtPath(const TPString& path, bool traverseLink) const;
+  bool removeFileAtPath(const TPString& path) const;
+  /// Renames from onto to in one step, replacing what is there, then flushes
+  /// the directory that holds to.
+  bool movePath(const TPString& from, const TPString& to) const;
+  /// The names in a directory other than "." and "..", sorted by byte value;
+  /// none when it cannot be listed.
+  std::optional<std::vector<TPString>> directoryContentsAtPath(const TPString& path) const;
+  std::string fileSystemRepresentationWithPath(const TPString& path) const { return path.fileSystemRepresentation(); }
+};

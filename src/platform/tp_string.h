@@ -1,0 +1,83 @@
+// TPString: an immutable sequence of UTF-16 code units with the string, path
+// and encoding operations the program relies on. C strings are ISO-8859-1,
+// byte for byte, so every file name round-trips exactly.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum TPStringEncoding : int {
+  TPASCIIStringEncoding = 1,
+  TPNonLossyASCIIStringEncoding = 7,
+  TPISOLatin1StringEncoding = 5,
+};
+
+enum TPComparisonResult : int { TPOrderedAscending = -1, TPOrderedSame = 0, TPOrderedDescending = 1 };
+
+struct TPRange {
+  static constexpr std::size_t notFound = static_cast<std::size_t>(-1);
+  std::size_t location = notFound;
+  std::size_t length = 0;
+  bool found() const { return location != notFound; }
+};
+
+class TPString {
+ public:
+  TPString() = default;
+  explicit TPString(std::u16string units) : units_(std::move(units)) {}
+  /// ASCII literals and other C strings in the default C string encoding.
+  TPString(const char* cString) : TPString(stringWithCString(cString)) {}
+
+  static TPString stringWithCString(std::string_view bytes);
+  static TPStringEncoding defaultCStringEncoding() { return TPISOLatin1StringEncoding; }
+
+  /// The bytes in the default C string encoding; raises
+  /// TPCharacterConversionException for a character above U+00FF.
+  std::string cString() const;
+  std::string fileSystemRepresentation() const { return cString(); }
+
+  std::size_t length() const { return units_.size(); }
+  bool empty() const { return units_.empty(); }
+  char16_t characterAtIndex(std::size_t index) const;
+  const std::u16string& units() const { return units_; }
+
+  TPString substringToIndex(std::size_t index) const;
+  TPString substringFromIndex(std::size_t index) const;
+  TPString lowercaseString() const;
+  bool hasPrefix(const TPString& prefix) const;
+  bool hasSuffix(const TPString& suffix) const;
+  TPRange rangeOfString(const TPString& needle) const;
+  bool isEqualToString(const TPString& other) const { return units_ == other.units_; }
+  TPComparisonResult caseInsensitiveCompare(const TPString& other) const;
+  /// The decimal number at the start (blanks skipped, optional sign), clamped
+  /// to the 32-bit range; 0 when there is none.
+  int32_t intValue() const;
+
+  bool isAbsolutePath() const;
+  TPString lastPathComponent() const;
+  TPString stringByDeletingLastPathComponent() const;
+  TPString pathExtension() const;
+  TPString stringByDeletingPathExtension() const;
+  TPString stringByAppendingPathComponent(const TPString& component) const;
+  TPString stringByAppendingPathExtension(const TPString& extension) const;
+  TPString stringByAppendingString(const TPString& tail) const;
+
+  bool canBeConvertedToEncoding(TPStringEncoding encoding) const;
+  /// The text in an encoding; none when it cannot be converted without loss
+  /// and lossy conversion is not allowed.
+  std::optional<std::string> dataUsingEncoding(TPStringEncoding encoding, bool allowLossyConversion = false) const;
+
+  /// Bytes for messages: characters up to U+00FF as one byte each (so file
+  /// names come out as they are on disk), others as UTF-8.
+  std::string displayBytes() const;
+
+  friend bool operator==(const TPString&, const TPString&) = default;
+  friend auto operator<=>(const TPString& a, const TPString& b) { return a.units_ <=> b.units_; }
+
+ private:
+  std::u16string units_;
+};

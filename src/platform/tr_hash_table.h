@@ -1,0 +1,19 @@
+// A set of zero-terminated strings, hashed and compared by contents. The
+// set stores the caller's pointers and never frees them.
+#pragma once
+
+struct TRPrototype;
+/// The prototype for zero-terminated strings.
+extern const TRPrototype TRStrPrototype;
+
+struct TRHashTable;
+
+TRHashTable* TRCreateHashTable(const TRPrototype& prototype, unsigned capacity, const void* info);
+/// The stored element equal to string, or null.
+const char* TRHashGet(const TRHashTable* table, const char* string);
+/// Adds string unless an equal one is stored; returns the stored element.
+const char* TRHashInsert(TRHashTable* table, const char* string);
+/// Removes the element equal to string; returns it, or null.
+const char* TRHashRemove(TRHashTable* table, const char* string);
+void TREmptyHashTable(TRHashTable* table);
+void TRFreeHashTable(TRHashTable* table);

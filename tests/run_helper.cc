@@ -1,0 +1,116 @@
+#include "run_helper.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "driver/processor_suffix.h"
+
+namespace fs = std::filesystem;
+
+TempTree::TempTree() {
+  std::string pattern = (fs::temp_directory_path() / "offerscan-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  ::chmod(path_.c_str(), 0755);  // reachable by a test that drops to another user
+  mkdir("home");
+  mkdir("root");
+}
+
+TempTree::~TempTree() {
+  std::error_code ignored;
+  // Restore permissions a test took away, so that the tree can be removed.
+  for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0755);
+  }
+  fs::remove_all(path_, ignored);
+}
+
+std::string TempTree::cachePath() const { return servicesDir() + "/.cache_4_0" + processorSuffix; }
+
+std::string TempTree::appListPath() const { return servicesDir() + "/.applist" + processorSuffix; }
+
+std::string TempTree::write(const std::string& relative, const std::string& contents, mode_t mode) const {
+  fs::path file = fs::path(path_) / relative;
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << contents;
+  ::chmod(file.c_str(), mode);
+  return file.string();
+}
+
+std::string TempTree::mkdir(const std::string& relative) const {
+  fs::path directory = fs::path(path_) / relative;
+  fs::create_directories(directory);
+  return directory.string();
+}
+
+RunResult runOfferscanBinary(const TempTree& tree, const std::vector<std::string>& arguments,
+                             const RunOptions& options) {
+  std::string outPath = tree.path() + "/.stdout";
+  std::string errPath = tree.path() + "/.stderr";
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    if (options.unsetHome) {
+      ::unsetenv("HOME");
+    } else {
+      ::setenv("HOME", tree.home().c_str(), 1);
+    }
+    ::setenv("TARN_ROOT", tree.root().c_str(), 1);
+    if (options.uid >= 0 && (::setgid(options.uid) != 0 || ::setuid(options.uid) != 0)) _exit(126);
+    std::vector<char*> argv;
+    std::string program = OFFERSCAN_BINARY;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  RunResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = readFile(outPath);
+  result.err = readFile(errPath);
+  ::unlink(outPath.c_str());
+  ::unlink(errPath.c_str());
+  return result;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+bool fileExists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+void ageFile(const std::string& path, double secondsAgo) {
+  struct timeval now;
+  ::gettimeofday(&now, nullptr);
+  double when = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1e6 - secondsAgo;
+  struct timeval times[2];
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(when);
+  times[0].tv_usec = times[1].tv_usec = static_cast<suseconds_t>((when - static_cast<double>(times[0].tv_sec)) * 1e6);
+  ::lutimes(path.c_str(), times);
+}

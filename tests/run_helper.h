@@ -1,0 +1,52 @@
+// Runs the built offerscan in a temporary HOME and TARN_ROOT and captures
+// its status, standard output and standard error.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+/// A temporary tree with home/ and root/ below it, removed on destruction.
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string home() const { return path_ + "/home"; }
+  std::string root() const { return path_ + "/root"; }
+  std::string servicesDir() const { return home() + "/.plinth/services"; }
+  std::string cachePath() const;
+  std::string lockPath() const { return servicesDir() + "/.lock"; }
+  std::string appListPath() const;
+
+  /// Writes a file below the tree (relative path), creating its directories.
+  std::string write(const std::string& relative, const std::string& contents, mode_t mode = 0644) const;
+  /// Creates a directory below the tree with its parents.
+  std::string mkdir(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunOptions {
+  bool unsetHome = false;
+  /// Run as this user id (for tests that need permissions to bite as root).
+  int uid = -1;
+};
+
+RunResult runOfferscanBinary(const TempTree& tree, const std::vector<std::string>& arguments,
+                            const RunOptions& options = {});
+
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+/// Sets a file's modification time to secondsAgo before now.
+void ageFile(const std::string& path, double secondsAgo);
