@@ -1,5 +1,8 @@
 #include "driver/request_data.h"
 
+TRStringTable* sTable = nullptr;
+bool inServicesDir = false;
+
 std::vector<TPString> searchForPlatformServiceProviders() { return {}; }
 
 void processRequestData(const uint8_t* /*applicationListBytes*/, std::size_t /*applicationListLength*/,

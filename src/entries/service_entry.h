@@ -1,0 +1,74 @@
+// The service entry record, the entry under construction with its scratch
+// lists, and the table of accepted entries with their type groups.
+#pragma once
+
+#include <cstdint>
+
+/// One service of the cache: 48 bytes, copied into the cache file as it is
+/// apart from byte order.
+struct TRRMEntry {
+  uint32_t message;
+  uint32_t port;
+  uint32_t path;
+  uint32_t userData;
+  uint32_t host;
+  uint16_t sendTypes;
+  uint16_t returnTypes;
+  uint16_t menuItems;
+  uint16_t keyEquivalents;
+  int32_t timeout;
+  uint16_t isHead;
+  int16_t next;
+  uint16_t head;
+  uint16_t flags;
+  uint32_t provider;
+  uint16_t encodedMenuItems;
+  uint16_t encodedKeyEquivalents;
+};
+static_assert(sizeof(TRRMEntry) == 48);
+
+/// flags bits.
+enum : uint16_t {
+  flagNoActivate = 0x02,
+  flagDeviceDependent = 0x02,
+  flagNoDeactivate = 0x04,
+  flagFilter = 0x08,
+  flagSpellChecker = 0x10,
+  flagPrintFilter = 0x20,
+  flagFromPropertyList = 0x40,
+};
+
+/// Capacities of the scratch lists in 32-bit words; the last word of each
+/// is kept for the list's terminator.
+inline constexpr int typeListCapacity = 513;
+inline constexpr int pairListCapacity = 33;
+
+/// The entry under construction's scratch lists and their counts (in words).
+extern uint32_t sendTypes[typeListCapacity];
+extern uint32_t returnTypes[typeListCapacity];
+extern uint32_t menuItems[pairListCapacity];
+extern uint32_t keyEquivalents[pairListCapacity];
+extern uint32_t encodedMenuItems[pairListCapacity];
+extern uint32_t encodedKeyEquivalents[pairListCapacity];
+extern int32_t stcount, rtcount, micount, kecount, encodedMIcount, encodedKEcount;
+
+/// String offsets of the reserved port names once stored; 0xFFFFFFFF before.
+extern uint32_t stdioPort, mapFilePort, identityPort;
+
+/// The entry table: rmCount records, or null when none was accepted.
+extern TRRMEntry* list;
+extern int32_t rmCount;
+extern int32_t bufferCount;
+extern int32_t runningHeadCount;
+
+/// Clears the record and the six counts (not the buffers).
+void prepareNewEntry(TRRMEntry* entry);
+/// Stores the scratch lists, checks the entry and appends it when usable.
+/// Returns 1 when the entry was accepted, 0 when it was dropped.
+int addNewEntry(TRRMEntry* entry, bool providerRunnable);
+bool isOk(const TRRMEntry* entry, bool providerRunnable);
+void addTRRMEntry(TRRMEntry* entry);
+
+/// Frees the entry table and puts every static of the module, scratch
+/// buffers included, back to its start state.
+void resetServiceEntries();

@@ -1,0 +1,33 @@
+// TRStringTable: each distinct zero-terminated string stored once, back to
+// back in a stack arena, and named by its byte offset.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/tr_hash_table.h"
+#include "storage/tr_stack.h"
+
+struct TRStringTable {
+  TRStack* stack;
+  TRHashTable* hashTable;  // the uniquing index; absent until needed
+};
+
+/// The offset that means "no string".
+inline constexpr uint32_t TRNoStringOffset = 0xFFFFFFFFu;
+
+TRStringTable* TRCreateStringTable(int32_t type, int32_t size, int32_t maxSize, uintptr_t clientData);
+TRStringTable* TRCreateStringTableFromMemory(void* memory, int32_t bytesUsed, int32_t size, int32_t maxSize,
+                                             uintptr_t clientData, int32_t type, bool ownsMemory);
+/// The stored copy of string (inserted when new), or null for a null
+/// string; offset, when given, receives its offset or TRNoStringOffset.
+const char* TRStringTableInsert(TRStringTable* table, const char* string, uint32_t* offset);
+/// As TRStringTableInsert for the first length bytes of characters.
+const char* TRStringTableInsertWithLength(TRStringTable* table, const char* characters, int32_t length,
+                                          uint32_t* offset);
+void TRResetStringTable(TRStringTable* table, const char* pointer, uint32_t offset);
+void TRGetStringTableInfo(const TRStringTable* table, void** base, int32_t* bytesUsed, int32_t* size,
+                          int32_t* maxSize, uintptr_t* clientData, int32_t* type);
+uint32_t TRStringTableOffsetFromPtr(const TRStringTable* table, const char* pointer);
+const char* TRStringTablePtrFromOffset(const TRStringTable* table, uint32_t offset);
+void TRSetStrTableShared(TRStringTable* table);
+void TRDestroyStringTable(TRStringTable* table);
