@@ -1,0 +1,23 @@
+// TPBundle: a bundle directory and its information property list.
+#pragma once
+
+#include <optional>
+
+#include "platform/tp_object.h"
+#include "platform/tp_string.h"
+
+class TPBundle {
+ public:
+  /// The bundle at path; none when path is not a directory.
+  static std::optional<TPBundle> bundleWithPath(const TPString& path);
+
+  const TPString& bundlePath() const { return path_; }
+  /// The first of Resources/Info.plist and Info.plist that parses to a
+  /// dictionary; else an empty dictionary. Read once per bundle object.
+  TPObjectRef infoDictionary() const;
+
+ private:
+  explicit TPBundle(TPString path) : path_(std::move(path)) {}
+  TPString path_;
+  mutable TPObjectRef info_;
+};
