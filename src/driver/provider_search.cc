@@ -1,0 +1,124 @@
+#include "driver/provider_search.h"
+
+#include <cstring>
+
+#include "driver/request_data.h"
+#include "entries/service_entry.h"
+#include "legacy/request_provider.h"
+#include "menutext/menu_strings.h"
+#include "platform/tp_autorelease_pool.h"
+#include "platform/tp_exception.h"
+#include "platform/tp_file_manager.h"
+#include "platform/tp_format.h"
+#include "platform/tp_object.h"
+#include "platform/tp_process.h"
+#include "platform/tr_error.h"
+#include "plist/file_tests.h"
+#include "plist/service_translation.h"
+#include "plist/services_plist.h"
+
+namespace {
+
+// The entry under construction: one record for the whole run.
+TRRMEntry newEntry;
+
+// Processes one provider inside the guard that keeps one bad provider from
+// ending the walk.
+void guardedProcessFile(const TPString& path) {
+  try {
+    processFile(path);
+  } catch (const TPException& exception) {
+    TPLog("Skipping file %@ due to exception: %@", path, exception);
+  } catch (const TRError& error) {
+    TPLog("Skipping file %@ due to exception: %@", path, error.what());
+  }
+}
+
+void processApplicationList(const uint8_t* bytes, std::size_t length) {
+  if (bytes == nullptr || length == 0) return;
+  std::size_t position = 0;
+  while (position < length) {
+    // A last name without its NUL runs to the end of the data.
+    const void* nul = std::memchr(bytes + position, 0, length - position);
+    std::size_t nameLength = nul ? static_cast<const uint8_t*>(nul) - (bytes + position) : length - position;
+    if (nameLength > 0) {
+      guardedProcessFile(TPString::stringWithCString(
+          std::string_view(reinterpret_cast<const char*>(bytes + position), nameLength)));
+    }
+    position += nameLength + 1;
+  }
+}
+
+// A copy of the service dictionary whose keys are normalised; of two keys
+// that normalise alike, the later value survives in the earlier key's place.
+TPDictionary normalisedDictionary(const TPDictionary& element) {
+  TPDictionary normalised;
+  for (std::size_t i = 0; i < element.count(); ++i) {
+    normalised.setObjectForKey(element.values()[i], stripString(element.keys()[i]));
+  }
+  return normalised;
+}
+
+}  // namespace
+
+void processFile(const TPString& path) {
+  TPAutoreleasePool pool;
+  bool runnable = true;
+  TPObjectRef servicesList;
+  try {
+    servicesList = servicesPLForFile(path, runnable);
+  } catch (const TPException&) {
+    servicesList = nullptr;  // counts as no property list
+  } catch (const TRError&) {
+    servicesList = nullptr;
+  }
+  if (!servicesList) {
+    obsoleteProcessFile(path.fileSystemRepresentation().c_str());
+    return;
+  }
+  TPString providerDir = isADirectory(path) ? path : path.stringByDeletingLastPathComponent();
+  const TPArray* services = servicesList->asArray();
+  if (services == nullptr) {
+    TPLog("Malformed services plist '%@', the propertylist should be an array", path);
+    return;
+  }
+  for (const TPObjectRef& element : services->objects()) {
+    const TPDictionary* description = element->asDictionary();
+    if (description == nullptr) {
+      TPLog("Malformed services plist '%@', each entry should be a dictionary", path);
+      return;
+    }
+    TPDictionary normalised = normalisedDictionary(*description);
+    prepareNewEntry(&newEntry);
+    processServicesEntry(normalised, &newEntry, providerDir);
+    addNewEntry(&newEntry, runnable);
+  }
+}
+
+void processDirectory(const TPString& directory) {
+  std::optional<std::vector<TPString>> names = TPFileManager::defaultManager().directoryContentsAtPath(directory);
+  if (!names) return;
+  for (const TPString& name : *names) {
+    if (name.hasPrefix(".")) continue;
+    guardedProcessFile(directory.stringByAppendingPathComponent(name));
+  }
+}
+
+void searchProviders(const uint8_t* applicationListBytes, std::size_t applicationListLength,
+                     const std::vector<TPString>& extraSearchPaths, const std::vector<TPString>& platformProviders) {
+  inServicesDir = false;
+  processApplicationList(applicationListBytes, applicationListLength);
+  for (const TPString& provider : platformProviders) guardedProcessFile(provider);
+
+  inServicesDir = true;
+  if (std::optional<TPString> home = TPHomeDirectory()) {
+    if (std::optional<TPString> plinth = TPPlinthDirectoryForUser(nullptr, 0)) {
+      processDirectory(plinth->stringByAppendingPathComponent("services"));
+    }
+    processDirectory(home->stringByAppendingPathComponent("Library").stringByAppendingPathComponent("Services"));
+  }
+  TPString root = TPTarnRootDirectory();
+  processDirectory(root.stringByAppendingPathComponent("/LocalLibrary").stringByAppendingPathComponent("Services"));
+  processDirectory(root.stringByAppendingPathComponent("/TarnLibrary").stringByAppendingPathComponent("Services"));
+  for (const TPString& directory : extraSearchPaths) processDirectory(directory);
+}

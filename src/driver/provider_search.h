@@ -1,0 +1,21 @@
+// The search over every provider: the application list, the platform's
+// providers, the search directories and the command-line directories, each
+// provider sent down the property-list or the request-section road.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/tp_string.h"
+
+/// Walks every provider in search order; entries go to the entry table.
+void searchProviders(const uint8_t* applicationListBytes, std::size_t applicationListLength,
+                     const std::vector<TPString>& extraSearchPaths, const std::vector<TPString>& platformProviders);
+
+/// Processes every name of one directory, one level deep, skipping names
+/// that begin with "."; an exception skips only the provider that raised it.
+void processDirectory(const TPString& directory);
+
+/// Processes one provider.
+void processFile(const TPString& path);

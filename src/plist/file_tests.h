@@ -1,0 +1,14 @@
+// Small file tests that the provider readers share.
+#pragma once
+
+#include "platform/tp_string.h"
+
+/// True when path, following symbolic links, names a directory.
+bool isADirectory(const TPString& path);
+/// path when a file exists there; else path with the extension "exe" when
+/// that exists; else path.
+TPString mungePathForEXE(const TPString& path);
+/// True when the file at path (the file system's representation) can be
+/// started: executable, a regular file of more than one byte, and either a
+/// script ("#!") or an object file with a text section.
+bool isRunnable(const char* path);

@@ -1,0 +1,166 @@
+#include "plist/service_translation.h"
+
+#include <string>
+
+#include "driver/request_data.h"
+#include "driver/run_abort.h"
+#include "menutext/menu_strings.h"
+#include "platform/tp_format.h"
+#include "plist/file_tests.h"
+#include "plist/pasteboard_types.h"
+#include "storage/tr_string_table.h"
+
+namespace {
+
+// The keys, in their normalised form; messages name them so.
+const char* const keySpellChecker = "tpspellchecker";
+const char* const keyFilter = "tpfilter";
+const char* const keyPrintFilter = "tpprintfilter";
+const char* const keyMessage = "tpmessage";
+const char* const keyInputMechanism = "tpinputmechanism";
+const char* const keyPortName = "tpportname";
+const char* const keyExecutable = "tpexecutable";
+const char* const keyHost = "tphost";
+const char* const keyActivateProvider = "tpactivateprovider";
+const char* const keyDeviceDependent = "tpdevicedependent";
+const char* const keyDeactivateRequestor = "tpdeactivaterequestor";
+const char* const keyUserData = "tpuserdata";
+const char* const keyDictionaryExtension = "tpdictionaryextension";
+const char* const keyTimeout = "tptimeout";
+const char* const keySendTypes = "tpsendtypes";
+const char* const keyLanguages = "tplanguages";
+const char* const keyReturnTypes = "tpreturntypes";
+const char* const keyProviderName = "tpprovidername";
+const char* const keyMenuItem = "tpmenuitem";
+const char* const keyKeyEquivalent = "tpkeyequivalent";
+
+constexpr int32_t typeLimit = 511;  // a list takes elements while its count is at most this
+constexpr int32_t pairLimit = 31;
+
+struct Kind {
+  const char* key;
+  uint16_t flag;
+};
+// The first key present decides the kind.
+constexpr Kind kinds[] = {
+    {keySpellChecker, flagSpellChecker}, {keyFilter, flagFilter}, {keyPrintFilter, flagPrintFilter}, {keyMessage, 0}};
+
+struct InputMechanism {
+  const char* value;
+  const char* portName;
+  uint32_t* reservedPort;
+};
+
+void insertString(const std::string& text, uint32_t* field) { TRStringTableInsert(sTable, text.c_str(), field); }
+
+// The first of the keys present, or null.
+TPObjectRef lookUp(const TPDictionary& dictionary, const char* key, const char* alternative = nullptr) {
+  TPObjectRef value = dictionary.objectForKey(key);
+  if (!value && alternative) value = dictionary.objectForKey(alternative);
+  return value;
+}
+
+bool equalsIgnoringCase(const TPObjectRef& value, const char* word) {
+  return value->stringValue().caseInsensitiveCompare(word) == TPOrderedSame;
+}
+
+[[noreturn]] void endRun() { throw RunAborted(1); }
+
+void addTypes(const std::vector<TPObjectRef>& names, uint32_t* list, int32_t& count) {
+  for (const TPObjectRef& name : names) {
+    if (count > typeLimit) break;
+    std::string cName = name->cString();
+    addTypeAndExpand(list, count, convertType(cName.c_str()));
+  }
+}
+
+const TPDictionary& requireDictionary(const TPObjectRef& value, const char* key) {
+  const TPDictionary* dictionary = value->asDictionary();
+  if (dictionary == nullptr) {
+    TPLog("Malformed services plist, %@ should be a dictionary", key);
+    endRun();
+  }
+  return *dictionary;
+}
+
+}  // namespace
+
+void processServicesEntry(const TPDictionary& dictionary, TRRMEntry* entry, const TPString& providerDir) {
+  entry->flags |= flagFromPropertyList;
+
+  for (const Kind& kind : kinds) {
+    if (TPObjectRef value = dictionary.objectForKey(kind.key)) {
+      entry->flags |= kind.flag;
+      insertString(value->cString(), &entry->message);
+      break;
+    }
+  }
+
+  if (TPObjectRef value = dictionary.objectForKey(keyInputMechanism)) {
+    const InputMechanism mechanisms[] = {{"TPUnixStdio", "TRUNIXSTDIO", &stdioPort},
+                                         {"TPMapFile", "TRMAPFILE", &mapFilePort},
+                                         {"TPIdentity", "TRIDENTITY", &identityPort}};
+    const TPString& mechanism = value->stringValue();
+    for (const InputMechanism& m : mechanisms) {
+      if (mechanism.isEqualToString(m.value)) {
+        insertString(m.portName, &entry->port);
+        *m.reservedPort = entry->port;
+        break;
+      }
+    }
+  }
+  if (TPObjectRef value = dictionary.objectForKey(keyPortName)) insertString(value->cString(), &entry->port);
+
+  if (TPObjectRef value = dictionary.objectForKey(keyExecutable)) {
+    TPString executable = value->stringValue();
+    if (!executable.isAbsolutePath()) executable = providerDir.stringByAppendingPathComponent(executable);
+    insertString(mungePathForEXE(executable).fileSystemRepresentation(), &entry->path);
+  }
+  if (TPObjectRef value = dictionary.objectForKey(keyHost)) insertString(value->cString(), &entry->host);
+
+  if (TPObjectRef value = dictionary.objectForKey(keyActivateProvider); value && equalsIgnoringCase(value, "no")) {
+    entry->flags |= flagNoActivate;
+  }
+  if (TPObjectRef value = dictionary.objectForKey(keyDeviceDependent); value && equalsIgnoringCase(value, "yes")) {
+    entry->flags |= flagDeviceDependent;
+  }
+  if (TPObjectRef value = dictionary.objectForKey(keyDeactivateRequestor);
+      value && equalsIgnoringCase(value, "no")) {
+    entry->flags |= flagNoDeactivate;
+  }
+  if (TPObjectRef value = lookUp(dictionary, keyUserData, keyDictionaryExtension)) {
+    insertString(value->cString(), &entry->userData);
+  }
+  if (TPObjectRef value = dictionary.objectForKey(keyTimeout)) entry->timeout = value->intValue();
+
+  if (TPObjectRef value = lookUp(dictionary, keySendTypes, keyLanguages)) {
+    if (!value->isArray()) {
+      TPLog("Malformed services plist, %@/%@ should be an array", keySendTypes, keyLanguages);
+      endRun();
+    }
+    addTypes(value->asArray()->objects(), sendTypes, stcount);
+  }
+  if (TPObjectRef value = dictionary.objectForKey(keyReturnTypes)) {
+    if (!value->respondsToObjectEnumerator()) {
+      TPLog("Malformed services plist, %@ should be an array", keyReturnTypes);
+      endRun();
+    }
+    addTypes(value->objectEnumerator(), returnTypes, rtcount);
+  }
+  if (TPObjectRef value = dictionary.objectForKey(keyProviderName)) {
+    insertString(value->cString(), &entry->provider);
+  }
+
+  if (TPObjectRef value = dictionary.objectForKey(keyMenuItem)) {
+    const TPDictionary& titles = requireDictionary(value, keyMenuItem);
+    for (std::size_t i = 0; i < titles.count() && micount <= pairLimit; ++i) {
+      addMenuItem(entry, titles.keys()[i], titles.values()[i]->stringValue(), &providerDir);
+    }
+  }
+  if (TPObjectRef value = dictionary.objectForKey(keyKeyEquivalent)) {
+    const TPDictionary& keys = requireDictionary(value, keyKeyEquivalent);
+    for (std::size_t i = 0; i < keys.count() && kecount <= pairLimit; ++i) {
+      addKeyEquivalent(entry, keys.keys()[i], keys.values()[i]->stringValue(), &providerDir);
+    }
+  }
+}
