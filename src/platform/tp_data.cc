@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/tp_system_calls.h"
 
@@ -34,10 +35,10 @@ bool writeAll(int fd, const uint8_t* bytes, std::size_t length) {
   return true;
 }
 
-bool writeFlushed(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool writeFlushed(const std::string& path, const uint8_t* bytes, std::size_t length) {
   int fd = TPSystemCallTable().open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes.data(), bytes.size());
+  bool ok = writeAll(fd, bytes, length);
   ok = TPSystemCallTable().fsync(fd) == 0 && ok;
   return TPSystemCallTable().close(fd) == 0 && ok;
 }
@@ -89,16 +90,30 @@ TPMutableData TPMutableData::dataWithCapacity(std::size_t capacity) {
   return data;
 }
 
+std::optional<TPData> TPMutableData::takeContents() {
+  std::optional<TPData> previous = std::exchange(contents_, std::nullopt);
+  if (previous) bytes_.assign(previous->bytes(), previous->bytes() + previous->length());
+  return previous;
+}
+
+uint8_t* TPMutableData::mutableBytes() {
+  takeContents();
+  return bytes_.data();
+}
+
 void TPMutableData::appendBytes(const void* bytes, std::size_t length) {
+  // The old contents stay alive until the append is done: the bytes may be
+  // their own.
+  std::optional<TPData> previous = takeContents();
   const auto* first = static_cast<const uint8_t*>(bytes);
   bytes_.insert(bytes_.end(), first, first + length);
 }
 
 bool TPMutableData::writeToFile(const TPString& path, bool atomically) const {
   std::string target = path.fileSystemRepresentation();
-  if (!atomically) return writeFlushed(target, bytes_);
+  if (!atomically) return writeFlushed(target, bytes(), length());
   std::string temporary = target + ".tmp" + std::to_string(::getpid());
-  if (!writeFlushed(temporary, bytes_) || TPSystemCallTable().rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!writeFlushed(temporary, bytes(), length()) || TPSystemCallTable().rename(temporary.c_str(), target.c_str()) != 0) {
     TPSystemCallTable().unlink(temporary.c_str());
     return false;
   }
