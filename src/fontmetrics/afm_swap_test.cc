@@ -22,7 +22,7 @@ enum class Kind { longs, shorts, charMetrics, extra, raw };
 
 // One section as the copy must hold it: which parts select it, where the
 // global block keeps its offset, and its elements.
-struct SectionSpec {
+struct ExpectedSection {
   Group group;
   uint8_t selectedBy;
   std::size_t offsetField;
@@ -76,7 +76,7 @@ class Record {
     writeLong(info_ + afmCharValuesOffset, 0x00ABCDEF);
     writeLong(info_ + afmExtraMetricsOffset, 0x00FEDCBA);
 
-    for (const SectionSpec& section : sections()) {
+    for (const ExpectedSection& section : sections()) {
       if (section.size() == 0) continue;
       TRStack* stack = stackOf(section.group);
       uint32_t offset = TRStackAllocOffset(stack, static_cast<int32_t>(section.size()), 2);
@@ -103,12 +103,12 @@ class Record {
   const uint8_t* info() const { return info_; }
   uint8_t* mutableInfo() { return info_; }
   TRStack* stackOf(Group group) const { return stacks_[group]; }
-  const uint8_t* source(const SectionSpec& section) const {
+  const uint8_t* source(const ExpectedSection& section) const {
     return static_cast<const uint8_t*>(TRStackPtrFromOffset(stackOf(section.group), readLong(info_ + section.offsetField)));
   }
 
   /// Every section, in the order of the copy; absent ones with count 0.
-  std::vector<SectionSpec> sections() const {
+  std::vector<ExpectedSection> sections() const {
     const uint8_t metrics = afmPartMetrics | afmPartAllMetrics;
     const std::size_t chars = 3;
     return {
@@ -160,7 +160,7 @@ bool groupSelected(Group group, uint8_t parts) {
 }
 
 // Checks one section of the copy against its source, element by element.
-void expectConverted(const SectionSpec& section, const uint8_t* source, const uint8_t* copy) {
+void expectConverted(const ExpectedSection& section, const uint8_t* source, const uint8_t* copy) {
   for (std::size_t i = 0; i < section.size(); ++i) {
     std::size_t inElement = i % section.elementSize;
     uint8_t expected = source[i];
@@ -197,7 +197,7 @@ void expectSwappedCopy(const Record& record, uint8_t parts, const Swapped& swapp
     }
     std::size_t groupStart = position;
     EXPECT_EQ(swapped.start[group], groupStart) << "group " << group;
-    for (const SectionSpec& section : record.sections()) {
+    for (const ExpectedSection& section : record.sections()) {
       if (section.group != group || !(parts & section.selectedBy) || section.size() == 0) continue;
       rewritten[section.offsetField] = static_cast<uint32_t>(position - groupStart);
       expectConverted(section, record.source(section), swapped.block + position);
@@ -315,7 +315,7 @@ TEST(SwappedAFMInfo, SwappingTwiceRestoresTheNumbers) {
   for (TRStack* stack : stacks) TRDestroyStack(stack);
   ASSERT_NE(twice.block, nullptr);
 
-  for (const SectionSpec& section : record.sections()) {
+  for (const ExpectedSection& section : record.sections()) {
     if (section.size() == 0) continue;
     const uint8_t* restored = twice.block + twice.start[section.group] + readLong(info.data() + section.offsetField);
     EXPECT_EQ(Bytes(restored, restored + section.size()),
