@@ -37,6 +37,10 @@ class FormatLimits : public testing::Test {
   // A message service whose send types are the given values (usable), or
   // one without a port (dropped by isOk).
   int add(const std::vector<uint32_t>& types, bool usable = true) {
+    if (types.size() > 512) {  // the scratch list's capacity
+      ADD_FAILURE() << "too many types: " << types.size();
+      return -1;
+    }
     TRRMEntry entry;
     prepareNewEntry(&entry);
     entry.message = message;
@@ -125,7 +129,7 @@ TEST_F(FormatLimits, ListAreaUpTo65535WordsWithTheHeadsList) {
 
 TEST_F(FormatLimits, AnUnusableEntryPastTheListLimitIsTakenBackToo) {
   uint32_t value = 1000;
-  while (65535 - wordsWithHeads() >= 1100) ASSERT_EQ(add(values(value, 500)), 1);
+  while (65535 - wordsWithHeads() > 614) ASSERT_EQ(add(values(value, 500)), 1);
   ASSERT_EQ(add(values(value, 65535 - wordsWithHeads() - 100 - 2)), 1);
   ASSERT_EQ(65535 - wordsWithHeads(), 100);
   const std::vector<uint32_t> before = area();
