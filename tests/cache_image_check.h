@@ -1,5 +1,5 @@
-// Test helpers for cache images as stored (big-endian): reading numbers
-// and checking the structural rules of the format.
+// Test helpers for cache images as stored (big-endian): reading numbers,
+// spelling out expected images, and the format checker as a message.
 #pragma once
 
 #include <cstddef>

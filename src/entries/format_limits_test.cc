@@ -45,10 +45,18 @@ class FormatLimits : public testing::Test {
     prepareNewEntry(&entry);
     entry.message = message;
     entry.port = usable ? port : 0;
-    for (uint32_t type : types) sendTypes[stcount++] = type;
+    for (uint32_t type : types) sendTypes[stcount++] = typeOffset(type);
     menuItems[micount++] = language;
     menuItems[micount++] = title;
     return addNewEntry(&entry, true);
+  }
+
+  // The string offset that stands for type value, so the image stays a
+  // valid cache whose lists name strings.
+  static uint32_t typeOffset(uint32_t value) {
+    uint32_t offset = 0;
+    TRStringTableInsert(sTable, ("type" + std::to_string(value)).c_str(), &offset);
+    return offset;
   }
 
   // count distinct values, from value on.
