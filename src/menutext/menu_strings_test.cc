@@ -170,8 +170,8 @@ TEST_F(MenuStringsTest, FullEncodedListsDropFurtherPairs) {
   EXPECT_EQ(encodedKEcount, 32);
   EXPECT_EQ(encodedMenuItems[32], 0xDEADBEEFu);
   EXPECT_EQ(encodedKeyEquivalents[32], 0xDEADBEEFu);
-  EXPECT_EQ(titles(encodedMenuItems, encodedMIcount).back(), (std::pair<std::string, std::string>{"L15", "\\u03b1"}));
-  EXPECT_EQ(keys(encodedKeyEquivalents, encodedKEcount).back(), (std::pair<std::string, uint32_t>{"L15", 0x3B2}));
+  EXPECT_EQ(titles(encodedMenuItems, encodedMIcount).back(), (std::pair<std::string, std::string>{"l15", "\\u03b1"}));
+  EXPECT_EQ(keys(encodedKeyEquivalents, encodedKEcount).back(), (std::pair<std::string, uint32_t>{"l15", 0x3B2}));
 }
 
 // A language name that C strings cannot hold raises after the title was
