@@ -107,6 +107,7 @@ TEST_F(PasteboardTypesTest, AddingAnExistingNameChangesNothing) {
   addTypeAndExpand(returnTypes, count, "TRColor pasteboard type");
   addType(returnTypes, count, "TPColor pasteboard type");
   addType(returnTypes, count, "");
+  addTypeAndExpand(returnTypes, count, convertType(nullptr));
   EXPECT_EQ(count, 2);
   EXPECT_EQ(tableStrings(), before);
 }
