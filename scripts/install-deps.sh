@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build binutils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev llvm
+  python3 time nlohmann-json3-dev valgrind
 )
 
 missing=()

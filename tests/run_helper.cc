@@ -54,15 +54,18 @@ std::string TempTree::mkdir(const std::string& relative) const {
   return directory.string();
 }
 
-RunResult runOfferscanBinary(const TempTree& tree, const std::vector<std::string>& arguments,
-                             const RunOptions& options) {
-  std::string outPath = tree.path() + "/.stdout";
-  std::string errPath = tree.path() + "/.stderr";
-  pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+StartedRun startOfferscanBinary(const TempTree& tree, const std::vector<std::string>& arguments,
+                                const RunOptions& options) {
+  static int counter = 0;
+  StartedRun run;
+  std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++counter);
+  run.outPath = tree.path() + "/.stdout-" + tag;
+  run.errPath = tree.path() + "/.stderr-" + tag;
+  run.pid = ::fork();
+  if (run.pid < 0) throw std::runtime_error("fork failed");
+  if (run.pid == 0) {
+    int out = ::open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
     if (options.unsetHome) {
@@ -81,16 +84,25 @@ RunResult runOfferscanBinary(const TempTree& tree, const std::vector<std::string
     ::execv(program.c_str(), argv.data());
     _exit(127);
   }
+  return run;
+}
+
+RunResult finishOfferscanBinary(const StartedRun& run) {
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
   }
   RunResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = readFile(outPath);
-  result.err = readFile(errPath);
-  ::unlink(outPath.c_str());
-  ::unlink(errPath.c_str());
+  result.out = readFile(run.outPath);
+  result.err = readFile(run.errPath);
+  ::unlink(run.outPath.c_str());
+  ::unlink(run.errPath.c_str());
   return result;
+}
+
+RunResult runOfferscanBinary(const TempTree& tree, const std::vector<std::string>& arguments,
+                             const RunOptions& options) {
+  return finishOfferscanBinary(startOfferscanBinary(tree, arguments, options));
 }
 
 std::string readFile(const std::string& path) {

@@ -43,6 +43,18 @@ struct RunOptions {
   int uid = -1;
 };
 
+/// A run started in the background.
+struct StartedRun {
+  pid_t pid = -1;
+  std::string outPath;
+  std::string errPath;
+};
+
+StartedRun startOfferscanBinary(const TempTree& tree, const std::vector<std::string>& arguments,
+                                const RunOptions& options = {});
+/// Waits for a started run and collects what it printed.
+RunResult finishOfferscanBinary(const StartedRun& run);
+
 RunResult runOfferscanBinary(const TempTree& tree, const std::vector<std::string>& arguments,
                             const RunOptions& options = {});
 

@@ -5,7 +5,7 @@
 #include "driver/request_data.h"
 #include "entries/service_entry.h"
 #include "legacy/request_provider.h"
-#include "menutext/menu_strings.h"
+#include "menutext/strip_string.h"
 #include "platform/tp_autorelease_pool.h"
 #include "platform/tp_exception.h"
 #include "platform/tp_file_manager.h"

@@ -1,5 +1,6 @@
 #include "driver/run_lock.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,11 +12,15 @@ namespace {
 
 constexpr double staleAfterSeconds = 60.0;
 
-bool createLockFile(const std::string& path) {
+constexpr int maxAttempts = 16;
+
+enum class Creation { created, exists, failed };
+
+Creation createLockFile(const std::string& path) {
   int fd = _OpenFileDescriptor(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == EEXIST ? Creation::exists : Creation::failed;
   ::close(fd);  // the lock is the file's existence, not an open descriptor
-  return true;
+  return Creation::created;
 }
 
 }  // namespace
@@ -28,20 +33,29 @@ int _OpenFileDescriptor(const char* path, int flags, int mode) {
 LockOutcome takeLock(const TPString& lockPath) {
   TPFileManager& manager = TPFileManager::defaultManager();
   std::string path = lockPath.fileSystemRepresentation();
-  if (createLockFile(path)) return LockOutcome::held;
-  if (!manager.fileExistsAtPath(lockPath)) return LockOutcome::notHeld;
+  for (int attempt = 0; attempt < maxAttempts; ++attempt) {
+    Creation creation = createLockFile(path);
+    if (creation == Creation::created) return LockOutcome::held;
+    bool exists = manager.fileExistsAtPath(lockPath);
+    // A lock that another run released between our open and this look is
+    // no lock to honour and no reason to build without one: try again.
+    if (creation == Creation::exists && !exists) continue;
+    if (!exists) return LockOutcome::notHeld;
 
-  std::optional<TPFileAttributes> attributes = manager.fileAttributesAtPath(lockPath, true);
-  if (!attributes) {
-    TPLog("offerscan: can't stat lock file.");
-    return LockOutcome::refused;
-  }
-  // Strictly older than 60 seconds: a lock exactly 60 seconds old still holds.
-  if (TPTimeIntervalSinceNow(attributes->modificationDate) < -staleAfterSeconds) {
-    manager.removeFileAtPath(lockPath);
-    if (createLockFile(path)) return LockOutcome::held;
-    TPLog("offerscan: error creating lock file.");
-    return LockOutcome::refused;
+    std::optional<TPFileAttributes> attributes = manager.fileAttributesAtPath(lockPath, true);
+    if (!attributes) {
+      if (!manager.fileExistsAtPath(lockPath)) continue;
+      TPLog("offerscan: can't stat lock file.");
+      return LockOutcome::refused;
+    }
+    // Strictly older than 60 seconds: a lock exactly 60 seconds old still holds.
+    if (TPTimeIntervalSinceNow(attributes->modificationDate) < -staleAfterSeconds) {
+      manager.removeFileAtPath(lockPath);
+      if (createLockFile(path) == Creation::created) return LockOutcome::held;
+      TPLog("offerscan: error creating lock file.");
+      return LockOutcome::refused;
+    }
+    break;
   }
   TPLog("offerscan: someone else is already making services.");
   return LockOutcome::refused;

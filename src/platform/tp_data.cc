@@ -5,16 +5,11 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/tp_system_calls.h"
 
 namespace {
-
-struct Mapping {
-  void* address;
-  std::size_t length;
-  ~Mapping() { ::munmap(address, length); }
-};
 
 struct FileDescriptor {
   int fd;
@@ -34,10 +29,10 @@ bool writeAll(int fd, const uint8_t* bytes, std::size_t length) {
   return true;
 }
 
-bool writeFlushed(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool writeFlushed(const std::string& path, const uint8_t* bytes, std::size_t length) {
   int fd = TPSystemCallTable().open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes.data(), bytes.size());
+  bool ok = writeAll(fd, bytes, length);
   ok = TPSystemCallTable().fsync(fd) == 0 && ok;
   return TPSystemCallTable().close(fd) == 0 && ok;
 }
@@ -61,7 +56,10 @@ std::optional<TPData> TPData::dataWithContentsOfMappedFile(const TPString& path)
   auto length = static_cast<std::size_t>(info.st_size);
   void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd, 0);
   if (address == MAP_FAILED) return std::nullopt;
-  auto mapping = std::make_shared<const Mapping>(Mapping{address, length});
+  // The last owner, of all the copies of the data, unmaps the file.
+  std::shared_ptr<const void> mapping(address, [length](const void* mapped) {
+    ::munmap(const_cast<void*>(mapped), length);
+  });
   data.bytes_ = static_cast<const uint8_t*>(address);
   data.length_ = length;
   data.owner_ = std::move(mapping);
@@ -89,16 +87,30 @@ TPMutableData TPMutableData::dataWithCapacity(std::size_t capacity) {
   return data;
 }
 
+std::optional<TPData> TPMutableData::takeContents() {
+  std::optional<TPData> previous = std::exchange(contents_, std::nullopt);
+  if (previous) bytes_.assign(previous->bytes(), previous->bytes() + previous->length());
+  return previous;
+}
+
+uint8_t* TPMutableData::mutableBytes() {
+  takeContents();
+  return bytes_.data();
+}
+
 void TPMutableData::appendBytes(const void* bytes, std::size_t length) {
+  // The old contents stay alive until the append is done: the bytes may be
+  // their own.
+  std::optional<TPData> previous = takeContents();
   const auto* first = static_cast<const uint8_t*>(bytes);
   bytes_.insert(bytes_.end(), first, first + length);
 }
 
 bool TPMutableData::writeToFile(const TPString& path, bool atomically) const {
   std::string target = path.fileSystemRepresentation();
-  if (!atomically) return writeFlushed(target, bytes_);
+  if (!atomically) return writeFlushed(target, bytes(), length());
   std::string temporary = target + ".tmp" + std::to_string(::getpid());
-  if (!writeFlushed(temporary, bytes_) || TPSystemCallTable().rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!writeFlushed(temporary, bytes(), length()) || TPSystemCallTable().rename(temporary.c_str(), target.c_str()) != 0) {
     TPSystemCallTable().unlink(temporary.c_str());
     return false;
   }

@@ -35,12 +35,17 @@ class TPData {
 
 class TPMutableData {
  public:
+  TPMutableData() = default;
+  /// Mutable data over existing contents, a mapped file's among them: they
+  /// are read where they are until the first change copies them into a
+  /// buffer of the data's own.
+  explicit TPMutableData(TPData contents) : contents_(std::move(contents)) {}
   static TPMutableData dataWithCapacity(std::size_t capacity);
 
   void appendBytes(const void* bytes, std::size_t length);
-  uint8_t* mutableBytes() { return bytes_.data(); }
-  const uint8_t* bytes() const { return bytes_.data(); }
-  std::size_t length() const { return bytes_.size(); }
+  uint8_t* mutableBytes();
+  const uint8_t* bytes() const { return contents_ ? contents_->bytes() : bytes_.data(); }
+  std::size_t length() const { return contents_ ? contents_->length() : bytes_.size(); }
 
   /// Writes the bytes to the file at path and flushes them to disk. Not
   /// atomically: the file is truncated and rewritten in place. Atomically: a
@@ -49,5 +54,10 @@ class TPMutableData {
   bool writeToFile(const TPString& path, bool atomically) const;
 
  private:
+  /// Copies borrowed contents into bytes_; returns them so that a caller can
+  /// keep them alive a moment longer.
+  std::optional<TPData> takeContents();
+
   std::vector<uint8_t> bytes_;
+  std::optional<TPData> contents_;  // set until the first change
 };

@@ -1,0 +1,255 @@
+#include "driver/cache_check.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace {
+
+constexpr uint32_t headerSize = 44;
+constexpr uint32_t entrySize = 48;
+constexpr uint32_t formatVersion = 3;
+constexpr int32_t maxEntries = 32767;
+constexpr uint32_t maxListWords = 65535;
+constexpr uint16_t knownFlags = 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40;
+
+uint32_t bigEndian32(std::span<const uint8_t> file, std::size_t at) {
+  return uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 | uint32_t{file[at + 2]} << 8 | file[at + 3];
+}
+
+uint16_t bigEndian16(std::span<const uint8_t> file, std::size_t at) {
+  return static_cast<uint16_t>(file[at] << 8 | file[at + 1]);
+}
+
+struct Header {
+  uint32_t version, entryCount, entrySize, entriesOffset, stringsSize, stringsOffset, listWords, listsOffset,
+      headCount, headsOffset, reserved;
+};
+
+struct Entry {
+  uint32_t strings[6];  // message, port, path, userData, host, provider
+  uint16_t lists[6];    // sendTypes, returnTypes, menuItems, keyEquivalents, encoded menu items, encoded keys
+  uint16_t isHead, head, flags;
+  int16_t next;
+};
+
+// Byte offsets of an entry's string fields and list fields within it.
+constexpr std::size_t stringFieldOffsets[6] = {0, 4, 8, 12, 16, 40};
+constexpr std::size_t listFieldOffsets[6] = {20, 22, 24, 26, 44, 46};
+constexpr const char* stringFieldNames[6] = {"message", "port", "path", "userData", "host", "provider"};
+constexpr const char* listFieldNames[6] = {"sendTypes", "returnTypes", "menuItems", "keyEquivalents",
+                                           "encodedMenuItems", "encodedKeyEquivalents"};
+// Key-equivalent lists alternate a language string and a character code.
+constexpr bool listHoldsOnlyStrings[6] = {true, true, true, false, true, false};
+
+Entry readEntry(std::span<const uint8_t> file, std::size_t at) {
+  Entry e{};
+  for (int i = 0; i < 6; ++i) {
+    e.strings[i] = bigEndian32(file, at + stringFieldOffsets[i]);
+    e.lists[i] = bigEndian16(file, at + listFieldOffsets[i]);
+  }
+  e.isHead = bigEndian16(file, at + 32);
+  e.next = static_cast<int16_t>(bigEndian16(file, at + 34));
+  e.head = bigEndian16(file, at + 36);
+  e.flags = bigEndian16(file, at + 38);
+  return e;
+}
+
+class Checker {
+ public:
+  explicit Checker(std::span<const uint8_t> file) : file_(file) {}
+
+  std::optional<CacheProblem> run() {
+    if (file_.empty()) return std::nullopt;
+    if (!checkHeader() || !checkStringArea() || !checkListArea() || !checkEntries() || !checkHeadsAndGroups()) {
+      return problem_;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  bool fail(std::string rule, std::size_t offset) {
+    problem_ = CacheProblem{std::move(rule), offset};
+    return false;
+  }
+
+  bool checkHeader() {
+    if (file_.size() < headerSize) return fail("file shorter than the 44-byte header", file_.size());
+    uint32_t* words = &h_.version;
+    for (uint32_t i = 0; i < 11; ++i) words[i] = bigEndian32(file_, 4 * i);
+    if (h_.version != formatVersion) return fail("version is not 3", 0);
+    if (h_.entryCount == 0 || h_.entryCount > static_cast<uint32_t>(maxEntries)) {
+      return fail("entry count not between 1 and 32767", 4);
+    }
+    if (h_.entrySize != entrySize) return fail("entry size is not 48", 8);
+    if (h_.entriesOffset != headerSize) return fail("entries offset is not 44", 12);
+    if (h_.stringsOffset != headerSize + entrySize * h_.entryCount) {
+      return fail("strings offset does not follow the entry table", 20);
+    }
+    if (h_.stringsSize == 0 || h_.stringsSize > file_.size() - std::min<std::size_t>(h_.stringsOffset, file_.size())) {
+      return fail("string area empty or past the end of the file", 16);
+    }
+    std::size_t listsOffset = (std::size_t{h_.stringsOffset} + h_.stringsSize + 3) & ~std::size_t{3};
+    if (h_.listsOffset != listsOffset) return fail("lists offset is not the string area's end rounded up to 4", 28);
+    if (h_.listWords > maxListWords) return fail("list area longer than 65535 words", 24);
+    if (h_.listWords < 2 || std::size_t{h_.listsOffset} + 4 * std::size_t{h_.listWords} != file_.size()) {
+      return fail("list area does not end the file", 24);
+    }
+    if (h_.headCount == 0 || h_.headCount > h_.entryCount || h_.headCount + 1 >= h_.listWords) {
+      return fail("head count out of range", 32);
+    }
+    if (h_.headsOffset != h_.listsOffset + 4 * (h_.listWords - h_.headCount - 1)) {
+      return fail("heads offset is not the last list of the area", 36);
+    }
+    if (h_.reserved != 0) return fail("reserved word is not 0", 40);
+    return true;
+  }
+
+  bool checkStringArea() {
+    if (file_[h_.stringsOffset] != 0) return fail("string area does not begin with the empty string", h_.stringsOffset);
+    if (file_[h_.stringsOffset + h_.stringsSize - 1] != 0) {
+      return fail("last string is not terminated", h_.stringsOffset + h_.stringsSize - 1);
+    }
+    for (std::size_t at = h_.stringsOffset + h_.stringsSize; at < h_.listsOffset; ++at) {
+      if (file_[at] != 0) return fail("padding byte is not 0", at);
+    }
+    return true;
+  }
+
+  bool isStringStart(uint32_t offset) const {
+    return offset < h_.stringsSize && (offset == 0 || file_[h_.stringsOffset + offset - 1] == 0);
+  }
+
+  uint32_t listWord(uint32_t index) const { return bigEndian32(file_, h_.listsOffset + 4 * std::size_t{index}); }
+
+  bool checkListArea() {
+    if (listWord(0) != 0) return fail("list word 0 is not 0", h_.listsOffset);
+    if (listWord(h_.listWords - 1) != 0) return fail("list area does not end with a terminator", file_.size() - 4);
+    return true;
+  }
+
+  // A list named by an entry: in the area, terminated, its elements valid.
+  bool checkList(uint16_t index, bool onlyStrings, std::size_t fieldAt) {
+    if (index == 0) return true;
+    if (index >= h_.listWords) return fail("list index past the list area", fieldAt);
+    bool stringTurn = true;
+    for (uint32_t i = index;; ++i) {
+      if (i >= h_.listWords) return fail("list without terminator", fieldAt);
+      uint32_t word = listWord(i);
+      if (word == 0) break;
+      if ((onlyStrings || stringTurn) && !isStringStart(word)) {
+        return fail("list element is not the offset of a string", h_.listsOffset + 4 * std::size_t{i});
+      }
+      stringTurn = !stringTurn;
+    }
+    return true;
+  }
+
+  bool checkEntries() {
+    entries_.reserve(h_.entryCount);
+    for (uint32_t n = 0; n < h_.entryCount; ++n) {
+      std::size_t at = headerSize + std::size_t{entrySize} * n;
+      Entry e = readEntry(file_, at);
+      for (int i = 0; i < 6; ++i) {
+        if (!isStringStart(e.strings[i])) {
+          return fail(std::string(stringFieldNames[i]) + " is not the offset of a string", at + stringFieldOffsets[i]);
+        }
+        if (!checkList(e.lists[i], listHoldsOnlyStrings[i], at + listFieldOffsets[i])) {
+          problem_->rule = std::string(listFieldNames[i]) + ": " + problem_->rule;
+          return false;
+        }
+      }
+      if (e.isHead > 1) return fail("isHead is neither 0 nor 1", at + 32);
+      if ((e.flags & ~knownFlags) != 0) return fail("flags hold unknown bits", at + 38);
+      entries_.push_back(e);
+    }
+    return true;
+  }
+
+  bool checkHeadsAndGroups() {
+    std::vector<uint32_t> heads;
+    for (uint32_t n = 0; n < h_.entryCount; ++n) {
+      if (entries_[n].isHead) heads.push_back(n + 1);
+    }
+    if (heads.size() != h_.headCount) return fail("head count differs from the entries marked isHead", 32);
+    for (uint32_t i = 0; i < h_.headCount; ++i) {
+      if (bigEndian32(file_, h_.headsOffset + 4 * std::size_t{i}) != heads[i]) {
+        return fail("heads list disagrees with isHead", h_.headsOffset + 4 * std::size_t{i});
+      }
+    }
+    // Every type group is one chain from its head through next, in table order.
+    std::map<std::pair<uint16_t, uint16_t>, uint32_t> groupHead;  // types -> head's entry number
+    std::vector<bool> reached(h_.entryCount, false);
+    for (uint32_t g = 0; g < h_.headCount; ++g) {
+      uint32_t number = heads[g];
+      const Entry& head = entries_[number - 1];
+      if (!groupHead.emplace(std::pair(head.lists[0], head.lists[1]), number).second) {
+        return fail("two heads with the same send and return types", entryAt(number, 32));
+      }
+      for (uint32_t current = number;;) {
+        const Entry& e = entries_[current - 1];
+        if (e.head != g) return fail("head ordinal is not its group's", entryAt(current, 36));
+        if (e.lists[0] != head.lists[0] || e.lists[1] != head.lists[1]) {
+          return fail("next chain leaves its type group", entryAt(current, 20));
+        }
+        reached[current - 1] = true;
+        if (e.next == 0) break;
+        if (e.next < 0 || static_cast<uint32_t>(e.next) <= current || static_cast<uint32_t>(e.next) > h_.entryCount) {
+          return fail("next is not a later entry", entryAt(current, 34));
+        }
+        current = static_cast<uint32_t>(e.next);
+        if (entries_[current - 1].isHead) return fail("next chain reaches another head", entryAt(current, 32));
+      }
+    }
+    for (uint32_t n = 0; n < h_.entryCount; ++n) {
+      if (!reached[n]) return fail("entry is in no head's next chain", entryAt(n + 1, 34));
+    }
+    return true;
+  }
+
+  static std::size_t entryAt(uint32_t number, std::size_t field) {
+    return headerSize + std::size_t{entrySize} * (number - 1) + field;
+  }
+
+  std::span<const uint8_t> file_;
+  Header h_{};
+  std::vector<Entry> entries_;
+  std::optional<CacheProblem> problem_;
+};
+
+void toNative32(uint8_t* at) {
+  uint32_t value = uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
+  std::memcpy(at, &value, 4);
+}
+
+void toNative16(uint8_t* at) {
+  uint16_t value = static_cast<uint16_t>(at[0] << 8 | at[1]);
+  std::memcpy(at, &value, 2);
+}
+
+}  // namespace
+
+std::optional<CacheProblem> checkCacheImage(std::span<const uint8_t> file) { return Checker(file).run(); }
+
+std::vector<uint8_t> nativeImageFromCache(std::span<const uint8_t> file) {
+  std::vector<uint8_t> image(file.begin(), file.end());
+  if (image.size() < headerSize) return image;
+  uint32_t entryCount = bigEndian32(file, 4);
+  uint32_t listWords = bigEndian32(file, 24);
+  uint32_t listsOffset = bigEndian32(file, 28);
+  for (std::size_t at = 0; at < headerSize; at += 4) toNative32(&image[at]);
+  for (uint32_t n = 0; n < entryCount; ++n) {
+    uint8_t* entry = &image[headerSize + std::size_t{entrySize} * n];
+    for (std::size_t at = 0; at < 20; at += 4) toNative32(entry + at);
+    for (std::size_t at = 20; at < 28; at += 2) toNative16(entry + at);
+    toNative32(entry + 28);
+    for (std::size_t at = 32; at < 40; at += 2) toNative16(entry + at);
+    toNative32(entry + 40);
+    toNative16(entry + 44);
+    toNative16(entry + 46);
+  }
+  for (uint32_t i = 0; i < listWords; ++i) toNative32(&image[listsOffset + 4 * std::size_t{i}]);
+  return image;
+}

@@ -1,0 +1,24 @@
+// Reads a cache file as it is stored (big-endian) and checks every
+// structural rule of the format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+/// The first rule a cache breaks: what, and at which byte offset.
+struct CacheProblem {
+  std::string rule;
+  std::size_t offset = 0;
+};
+
+/// None for a valid cache (an empty file is the valid cache of a run that
+/// found no service); else the first broken rule.
+std::optional<CacheProblem> checkCacheImage(std::span<const uint8_t> file);
+
+/// The same bytes with every number in this machine's order, as the run
+/// prints them; only for a cache that checkCacheImage accepted.
+std::vector<uint8_t> nativeImageFromCache(std::span<const uint8_t> file);

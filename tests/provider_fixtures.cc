@@ -1,0 +1,27 @@
+#include "provider_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <span>
+
+#include "driver/cache_check.h"
+
+void addBundleProvider(const TempTree& tree, const std::string& directory, int index) {
+  std::string n = std::to_string(index);
+  tree.write(directory + "/Provider" + n + ".app/Info.plist",
+             "{\n  TPServices = (\n    {\n      TPMessage = service" + n + ";\n      TPPortName = Port" + n +
+                 ";\n      TPSendTypes = (TPStringPboardType, \"Type" + std::to_string(index % 3) +
+                 "\");\n      TPMenuItem = { default = \"Item " + n + "\"; };\n    }\n  );\n}\n");
+}
+
+void addBundleProviders(const TempTree& tree, int first, int last) {
+  for (int i = first; i < last; ++i) addBundleProvider(tree, "home/Library/Services", i);
+}
+
+std::string readValidCache(const TempTree& tree) {
+  std::string cache = readFile(tree.cachePath());
+  std::optional<CacheProblem> problem =
+      checkCacheImage(std::span(reinterpret_cast<const uint8_t*>(cache.data()), cache.size()));
+  EXPECT_FALSE(problem.has_value()) << problem->rule << " at byte " << problem->offset;
+  return cache;
+}

@@ -1,0 +1,19 @@
+// Small provider trees for end-to-end tests.
+#pragma once
+
+#include <string>
+
+#include "run_helper.h"
+
+/// An application bundle whose Info.plist offers one service, named after
+/// index, with a message, a port, a send type and a default menu item.
+/// It has no executable file, so nothing in its entry depends on the tree's
+/// location.
+void addBundleProvider(const TempTree& tree, const std::string& directory, int index);
+
+/// Bundles first..last-1 in ~/Library/Services.
+void addBundleProviders(const TempTree& tree, int first, int last);
+
+/// The cache file's bytes; fails the test when the cache breaks a rule of
+/// the format.
+std::string readValidCache(const TempTree& tree);
