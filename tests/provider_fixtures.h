@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "driver/cache_reader.h"
 #include "run_helper.h"
 
 /// An application bundle whose Info.plist offers one service, named after
@@ -17,3 +18,10 @@ void addBundleProviders(const TempTree& tree, int first, int last);
 /// The cache file's bytes; fails the test when the cache breaks a rule of
 /// the format.
 std::string readValidCache(const TempTree& tree);
+
+/// The installed cache, checked and decoded.
+DecodedCache decodedCache(const TempTree& tree);
+
+/// A minimal ELF object with a ".text" section and, when given, a
+/// "__services" section holding servicesText.
+std::string elfWithSections(const std::string& servicesText = "");

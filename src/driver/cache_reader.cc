@@ -1,0 +1,96 @@
+#include "driver/cache_reader.h"
+
+#include <cstring>
+
+namespace {
+
+class Reader {
+ public:
+  explicit Reader(std::span<const uint8_t> file) : file_(file) {}
+
+  uint32_t u32(std::size_t at) const {
+    return uint32_t{file_[at]} << 24 | uint32_t{file_[at + 1]} << 16 | uint32_t{file_[at + 2]} << 8 | file_[at + 3];
+  }
+  uint16_t u16(std::size_t at) const { return static_cast<uint16_t>(file_[at] << 8 | file_[at + 1]); }
+
+  void setAreas(uint32_t stringsOffset, uint32_t stringsSize, uint32_t listsOffset) {
+    stringsOffset_ = stringsOffset;
+    stringsSize_ = stringsSize;
+    listsOffset_ = listsOffset;
+  }
+
+  std::string string(uint32_t offset) const {
+    const char* start = reinterpret_cast<const char*>(file_.data()) + stringsOffset_ + offset;
+    return std::string(start, ::strnlen(start, stringsSize_ - offset));
+  }
+
+  // The words of the list at index, up to its terminator.
+  std::vector<uint32_t> list(uint16_t index) const {
+    std::vector<uint32_t> words;
+    if (index == 0) return words;
+    for (std::size_t at = listsOffset_ + 4 * std::size_t{index}; at + 4 <= file_.size() && u32(at) != 0; at += 4) {
+      words.push_back(u32(at));
+    }
+    return words;
+  }
+
+  std::vector<std::string> strings(uint16_t index) const {
+    std::vector<std::string> result;
+    for (uint32_t word : list(index)) result.push_back(string(word));
+    return result;
+  }
+
+  std::vector<std::pair<std::string, std::string>> titles(uint16_t index) const {
+    std::vector<uint32_t> words = list(index);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t i = 0; i + 1 < words.size(); i += 2) pairs.emplace_back(string(words[i]), string(words[i + 1]));
+    return pairs;
+  }
+
+  std::vector<std::pair<std::string, uint32_t>> keys(uint16_t index) const {
+    std::vector<uint32_t> words = list(index);
+    std::vector<std::pair<std::string, uint32_t>> pairs;
+    for (std::size_t i = 0; i + 1 < words.size(); i += 2) pairs.emplace_back(string(words[i]), words[i + 1]);
+    return pairs;
+  }
+
+ private:
+  std::span<const uint8_t> file_;
+  uint32_t stringsOffset_ = 0, stringsSize_ = 0, listsOffset_ = 0;
+};
+
+}  // namespace
+
+DecodedCache decodeCache(std::span<const uint8_t> file) {
+  DecodedCache cache;
+  if (file.size() < 44) return cache;
+  Reader r(file);
+  cache.version = r.u32(0);
+  uint32_t entryCount = r.u32(4);
+  r.setAreas(r.u32(20), r.u32(16), r.u32(28));
+  for (uint32_t n = 0; n < entryCount; ++n) {
+    std::size_t at = 44 + std::size_t{48} * n;
+    DecodedEntry e;
+    e.message = r.string(r.u32(at));
+    e.port = r.string(r.u32(at + 4));
+    e.path = r.string(r.u32(at + 8));
+    e.userData = r.string(r.u32(at + 12));
+    e.host = r.string(r.u32(at + 16));
+    e.sendTypes = r.strings(r.u16(at + 20));
+    e.returnTypes = r.strings(r.u16(at + 22));
+    e.menuItems = r.titles(r.u16(at + 24));
+    e.keyEquivalents = r.keys(r.u16(at + 26));
+    e.timeout = static_cast<int32_t>(r.u32(at + 28));
+    e.isHead = r.u16(at + 32) != 0;
+    e.next = static_cast<int16_t>(r.u16(at + 34));
+    e.head = r.u16(at + 36);
+    e.flags = r.u16(at + 38);
+    e.provider = r.string(r.u32(at + 40));
+    e.encodedMenuItems = r.titles(r.u16(at + 44));
+    e.encodedKeyEquivalents = r.keys(r.u16(at + 46));
+    cache.entries.push_back(std::move(e));
+  }
+  uint32_t headCount = r.u32(32), headsOffset = r.u32(36);
+  for (uint32_t i = 0; i < headCount; ++i) cache.heads.push_back(r.u32(headsOffset + 4 * std::size_t{i}));
+  return cache;
+}
