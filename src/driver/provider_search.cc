@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "driver/request_data.h"
+#include "driver/search_report.h"
 #include "entries/service_entry.h"
 #include "legacy/request_provider.h"
 #include "menutext/strip_string.h"
@@ -29,8 +30,10 @@ void guardedProcessFile(const TPString& path) {
     processFile(path);
   } catch (const TPException& exception) {
     TPLog("Skipping file %@ due to exception: %@", path, exception);
+    reportFileSkipped(path, exception.description());
   } catch (const TRError& error) {
     TPLog("Skipping file %@ due to exception: %@", path, error.what());
+    reportFileSkipped(path, TPString(error.what()));
   }
 }
 
@@ -76,16 +79,21 @@ void processFile(const TPString& path) {
     obsoleteProcessFile(path.fileSystemRepresentation().c_str());
     return;
   }
-  TPString providerDir = isADirectory(path) ? path : path.stringByDeletingLastPathComponent();
+  const bool isBundle = isADirectory(path);
+  TPString providerDir = isBundle ? path : path.stringByDeletingLastPathComponent();
   const TPArray* services = servicesList->asArray();
   if (services == nullptr) {
     TPLog("Malformed services plist '%@', the propertylist should be an array", path);
+    reportFileSkipped(path, "the services property list is not an array");
     return;
   }
+  reportProviderRead(path, isBundle || path.rangeOfString(".app/").found() ? routeBundlePropertyList
+                                                                            : routePropertyListFile);
   for (const TPObjectRef& element : services->objects()) {
     const TPDictionary* description = element->asDictionary();
     if (description == nullptr) {
       TPLog("Malformed services plist '%@', each entry should be a dictionary", path);
+      reportFileSkipped(path, "an entry of the services property list is not a dictionary");
       return;
     }
     TPDictionary normalised = normalisedDictionary(*description);

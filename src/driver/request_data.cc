@@ -3,6 +3,7 @@
 #include "driver/cache_image.h"
 #include "driver/provider_search.h"
 #include "menutext/lproj_strings.h"
+#include "plist/file_tests.h"
 #include "plist/pasteboard_types.h"
 #include "entries/indirect_lists.h"
 #include "entries/service_entry.h"
@@ -21,6 +22,7 @@ void processRequestData(const uint8_t* applicationListBytes, std::size_t applica
   resetIndirectLists();
   resetPasteboardTypes();
   resetMenuText();
+  resetFileTests();
   TRDestroyStringTable(sTable);  // left over only when an earlier build was cut short
   sTable = TRCreateStringTable(stackHeap, 1024, 65536, 0);
   if (sTable) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "driver/request_data.h"
+#include "driver/search_report.h"
 #include "entries/indirect_lists.h"
 #include "platform/tp_format.h"
 #include "plist/file_tests.h"
@@ -100,7 +101,10 @@ void prepareNewEntry(TRRMEntry* entry) {
 }
 
 int addNewEntry(TRRMEntry* entry, bool providerRunnable) {
-  if (cacheFull) return 0;
+  if (cacheFull) {
+    reportServiceJudged(*entry, EntryProblem::cacheFull);
+    return 0;
+  }
   const bool areaExisted = indirectStrings != nullptr;
   const int32_t lengthBefore = islLength;
 
@@ -112,32 +116,73 @@ int addNewEntry(TRRMEntry* entry, bool providerRunnable) {
   entry->encodedKeyEquivalents =
       encodedListField(keyEquivalents, kecount, encodedKeyEquivalents, encodedKEcount);
 
-  bool usable = isOk(entry, providerRunnable);
+  EntryProblem problem = entryProblem(entry, providerRunnable);
+  bool usable = problem == EntryProblem::none;
   if (passesFormatLimits(entry, usable)) {
     truncateIndirectStrings(areaExisted ? lengthBefore : 0);
     cacheFull = true;
     TPLog("offerscan: service cache full; further services are skipped.");
+    reportServiceJudged(*entry, EntryProblem::cacheFull);
     return 0;
   }
+  reportServiceJudged(*entry, problem);
   if (!usable) return 0;
   addTRRMEntry(entry);
   return 1;
 }
 
-bool isOk(const TRRMEntry* entry, bool providerRunnable) {
+EntryProblem entryProblem(const TRRMEntry* entry, bool providerRunnable) {
   const bool pathRunnable = pathIsRunnable(entry->path);
   const bool execOk = entry->path != 0 ? pathRunnable : providerRunnable;
+  const EntryProblem notRunnable =
+      entry->path != 0 ? EntryProblem::executableNotRunnable : EntryProblem::providerNotRunnable;
   if (entry->flags & flagSpellChecker) {
-    return (entry->sendTypes != 0 || entry->userData != 0) && pathRunnable;
+    if (entry->sendTypes == 0 && entry->userData == 0) return EntryProblem::noLanguages;
+    if (!pathRunnable) return entry->path != 0 ? EntryProblem::executableNotRunnable : EntryProblem::noExecutable;
+    return EntryProblem::none;
   }
   if (entry->flags & flagFilter) {
-    if (entry->port == 0 || entry->sendTypes == 0 || entry->returnTypes == 0) return false;
-    return (entry->message != 0 && execOk) || (entry->port == stdioPort && pathRunnable) ||
-           entry->port == mapFilePort || entry->port == identityPort;
+    if (entry->port == 0) return EntryProblem::noPort;
+    if (entry->sendTypes == 0) return EntryProblem::noSendTypes;
+    if (entry->returnTypes == 0) return EntryProblem::noReturnTypes;
+    bool reached = (entry->message != 0 && execOk) || (entry->port == stdioPort && pathRunnable) ||
+                   entry->port == mapFilePort || entry->port == identityPort;
+    return reached ? EntryProblem::none : EntryProblem::noFilterRoute;
   }
-  if (entry->flags & flagPrintFilter) return entry->menuItems != 0 && pathRunnable;
-  return entry->message != 0 && execOk && entry->menuItems != 0 && entry->port != 0 &&
-         (entry->sendTypes != 0 || entry->returnTypes != 0);
+  if (entry->flags & flagPrintFilter) {
+    if (entry->menuItems == 0) return EntryProblem::noMenuItem;
+    if (!pathRunnable) return entry->path != 0 ? EntryProblem::executableNotRunnable : EntryProblem::noExecutable;
+    return EntryProblem::none;
+  }
+  if (entry->message == 0) return EntryProblem::noMessage;
+  if (!execOk) return notRunnable;
+  if (entry->menuItems == 0) return EntryProblem::noMenuItem;
+  if (entry->port == 0) return EntryProblem::noPort;
+  if (entry->sendTypes == 0 && entry->returnTypes == 0) return EntryProblem::noTypes;
+  return EntryProblem::none;
+}
+
+bool isOk(const TRRMEntry* entry, bool providerRunnable) {
+  return entryProblem(entry, providerRunnable) == EntryProblem::none;
+}
+
+const char* entryProblemText(EntryProblem problem) {
+  switch (problem) {
+    case EntryProblem::none: return "accepted";
+    case EntryProblem::noMessage: return "no message";
+    case EntryProblem::noPort: return "no port";
+    case EntryProblem::noMenuItem: return "no menu item";
+    case EntryProblem::noTypes: return "no send or return types";
+    case EntryProblem::noSendTypes: return "no send types";
+    case EntryProblem::noReturnTypes: return "no return types";
+    case EntryProblem::noLanguages: return "no languages or user data";
+    case EntryProblem::noExecutable: return "no executable";
+    case EntryProblem::executableNotRunnable: return "executable not runnable";
+    case EntryProblem::providerNotRunnable: return "provider not runnable";
+    case EntryProblem::noFilterRoute: return "no message with a runnable executable and no reserved port";
+    case EntryProblem::cacheFull: return "service cache full";
+  }
+  return "unknown";
 }
 
 void addTRRMEntry(TRRMEntry* entry) {

@@ -67,6 +67,26 @@ void prepareNewEntry(TRRMEntry* entry);
 /// Returns 1 when the entry was accepted, 0 when it was dropped.
 int addNewEntry(TRRMEntry* entry, bool providerRunnable);
 bool isOk(const TRRMEntry* entry, bool providerRunnable);
+
+/// Why an entry is not usable, by the rules of isOk (checked in their order).
+enum class EntryProblem {
+  none,
+  noMessage,
+  noPort,
+  noMenuItem,
+  noTypes,
+  noSendTypes,
+  noReturnTypes,
+  noLanguages,
+  noExecutable,
+  executableNotRunnable,
+  providerNotRunnable,
+  noFilterRoute,
+  cacheFull,
+};
+EntryProblem entryProblem(const TRRMEntry* entry, bool providerRunnable);
+/// "accepted", or the problem in a few words.
+const char* entryProblemText(EntryProblem problem);
 void addTRRMEntry(TRRMEntry* entry);
 
 /// Frees the entry table and puts every static of the module, scratch

@@ -1,6 +1,8 @@
 #include "plist/file_tests.h"
 
 #include <fcntl.h>
+#include <string>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +22,13 @@ TPString mungePathForEXE(const TPString& path) {
   return manager.fileExistsAtPath(withExtension) ? withExtension : path;
 }
 
-bool isRunnable(const char* path) {
-  if (!path || ::access(path, X_OK) != 0) return false;
+namespace {
+
+// Many services name the same executable: judge each path once per run.
+std::unordered_map<std::string, bool> runnableByPath;
+
+bool judgeRunnable(const char* path) {
+  if (::access(path, X_OK) != 0) return false;
   // Non-blocking: an executable named pipe must not hang the run.
   int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -37,3 +44,14 @@ bool isRunnable(const char* path) {
   TRCloseMemory(text, 0);
   return true;
 }
+
+}  // namespace
+
+bool isRunnable(const char* path) {
+  if (!path) return false;
+  auto [slot, inserted] = runnableByPath.try_emplace(path, false);
+  if (inserted) slot->second = judgeRunnable(path);
+  return slot->second;
+}
+
+void resetFileTests() { runnableByPath.clear(); }

@@ -10,5 +10,8 @@ bool isADirectory(const TPString& path);
 TPString mungePathForEXE(const TPString& path);
 /// True when the file at path (the file system's representation) can be
 /// started: executable, a regular file of more than one byte, and either a
-/// script ("#!") or an object file with a text section.
+/// script ("#!") or an object file with a text section. Judged once per
+/// path until resetFileTests.
 bool isRunnable(const char* path);
+/// Forgets what isRunnable judged (a new run starts afresh).
+void resetFileTests();

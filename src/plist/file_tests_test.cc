@@ -64,3 +64,19 @@ TEST(IsRunnable, ExecutableButUnreadableIsNotRunnable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IsRunnable, EachPathIsJudgedOncePerRun) {
+  TempTree tree;
+  std::string tool = tree.write("bin/tool", "#!/bin/sh\n", 0755);
+  resetFileTests();
+  EXPECT_TRUE(isRunnable(tool.c_str()));
+  ::chmod(tool.c_str(), 0644);
+  EXPECT_TRUE(isRunnable(tool.c_str())) << "the first judgement stands for the run";
+  resetFileTests();
+  EXPECT_FALSE(isRunnable(tool.c_str()));
+  resetFileTests();
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "driver/request_data.h"
+#include "driver/search_report.h"
 #include "platform/tp_exception.h"
 #include "platform/tp_file_manager.h"
 #include "platform/tp_format.h"
@@ -93,6 +94,7 @@ TPObjectRef dictPLForFile(const TPString& path) {
   std::fclose(file);
   if (result && !result->isDictionary()) {
     TPLog("Property list '%@' should be a dictionary.", path);
+    reportFileSkipped(path, "the property list is not a dictionary");
     return nullptr;
   }
   return result;
