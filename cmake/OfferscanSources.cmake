@@ -9,14 +9,15 @@ function(offerscan_sources var dir pattern)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# offerscan_library(<name> SOURCES ... [LINK ...]): a static library <name> and,
-# when profiling is on, <name>_pg compiled with -pg and linked against the
-# _pg variants of its LINK libraries.
+# offerscan_library(<name> SOURCES ... [LINK ...] [EXTERNAL ...]): a static
+# library <name> and, when profiling is on, <name>_pg compiled with -pg and
+# linked against the _pg variants of its LINK libraries. Both variants link
+# the EXTERNAL libraries as they are.
 function(offerscan_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;EXTERNAL" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  target_link_libraries(${name} PUBLIC ${ARG_LINK} ${ARG_EXTERNAL})
   if(OFFERSCAN_PROFILE)
     add_library(${name}_pg STATIC ${ARG_SOURCES})
     target_include_directories(${name}_pg PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -25,6 +26,6 @@ function(offerscan_library name)
     foreach(lib IN LISTS ARG_LINK)
       list(APPEND pg_links ${lib}_pg)
     endforeach()
-    target_link_libraries(${name}_pg PUBLIC ${pg_links})
+    target_link_libraries(${name}_pg PUBLIC ${pg_links} ${ARG_EXTERNAL})
   endif()
 endfunction()

@@ -76,7 +76,7 @@ StartedRun startOfferscanBinary(const TempTree& tree, const std::vector<std::str
     ::setenv("TARN_ROOT", tree.root().c_str(), 1);
     if (options.uid >= 0 && (::setgid(options.uid) != 0 || ::setuid(options.uid) != 0)) _exit(126);
     std::vector<char*> argv;
-    std::string program = OFFERSCAN_BINARY;
+    std::string program = options.program.empty() ? OFFERSCAN_BINARY : options.program;
     argv.push_back(program.data());
     std::vector<std::string> copies = arguments;
     for (std::string& a : copies) argv.push_back(a.data());
@@ -103,6 +103,12 @@ RunResult finishOfferscanBinary(const StartedRun& run) {
 RunResult runOfferscanBinary(const TempTree& tree, const std::vector<std::string>& arguments,
                              const RunOptions& options) {
   return finishOfferscanBinary(startOfferscanBinary(tree, arguments, options));
+}
+
+RunResult runInspectBinary(const TempTree& tree, const std::vector<std::string>& arguments) {
+  RunOptions options;
+  options.program = OFFERSCAN_INSPECT_BINARY;
+  return runOfferscanBinary(tree, arguments, options);
 }
 
 std::string readFile(const std::string& path) {

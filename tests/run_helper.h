@@ -38,6 +38,8 @@ class TempTree {
 };
 
 struct RunOptions {
+  /// The program to run; the built offerscan when empty.
+  std::string program;
   bool unsetHome = false;
   /// Run as this user id (for tests that need permissions to bite as root).
   int uid = -1;
@@ -57,6 +59,8 @@ RunResult finishOfferscanBinary(const StartedRun& run);
 
 RunResult runOfferscanBinary(const TempTree& tree, const std::vector<std::string>& arguments,
                             const RunOptions& options = {});
+/// Runs the built offerscan-inspect the same way.
+RunResult runInspectBinary(const TempTree& tree, const std::vector<std::string>& arguments);
 
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);

@@ -1,0 +1,21 @@
+// offerscan-inspect: reads a cache file, checks it and prints it (as the
+// run's dump or as JSON), or explains what a search would find and why
+// each service was accepted or dropped.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/cache_reader.h"
+
+/// Runs the inspector on its arguments (program name first); returns the
+/// exit status: 0 valid, 1 invalid or unreadable cache, 2 usage error.
+int runInspector(const std::vector<std::string>& arguments);
+
+/// The cache as JSON text (one object, ending with a newline).
+std::string cacheAsJson(const DecodedCache& cache);
+
+/// Runs the search without a lock or a cache, printing per provider the
+/// road that read it, per service its verdict, per skipped file the reason,
+/// and a summary line. Returns 0.
+int explainSearch(const std::vector<std::string>& directories);

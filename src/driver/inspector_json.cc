@@ -1,0 +1,100 @@
+#include <nlohmann/json.hpp>
+
+#include "driver/inspector.h"
+#include "entries/service_entry.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Cache strings are bytes in the default C string encoding, ISO-8859-1:
+// each byte becomes the character of the same value, so a reader gets the
+// exact bytes back by encoding the JSON string as ISO-8859-1.
+std::string latin1ToUtf8(const std::string& bytes) {
+  std::string utf8;
+  utf8.reserve(bytes.size());
+  for (unsigned char b : bytes) {
+    if (b < 0x80) {
+      utf8 += static_cast<char>(b);
+    } else {
+      utf8 += static_cast<char>(0xC0 | (b >> 6));
+      utf8 += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+const char* kindName(uint16_t flags) {
+  if (flags & flagSpellChecker) return "spell checker";
+  if (flags & flagFilter) return "filter";
+  if (flags & flagPrintFilter) return "print filter";
+  return "message";
+}
+
+Json flagNames(uint16_t flags) {
+  Json names = Json::array();
+  // One bit, two meanings: for a print filter it says device dependent.
+  if (flags & flagNoActivate) names.push_back(flags & flagPrintFilter ? "deviceDependent" : "noActivate");
+  if (flags & flagNoDeactivate) names.push_back("noDeactivate");
+  if (flags & flagFilter) names.push_back("filter");
+  if (flags & flagSpellChecker) names.push_back("spellChecker");
+  if (flags & flagPrintFilter) names.push_back("printFilter");
+  if (flags & flagFromPropertyList) names.push_back("fromPropertyList");
+  return names;
+}
+
+Json strings(const std::vector<std::string>& list) {
+  Json array = Json::array();
+  for (const std::string& s : list) array.push_back(latin1ToUtf8(s));
+  return array;
+}
+
+Json titles(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  Json array = Json::array();
+  for (const auto& [language, title] : pairs) {
+    array.push_back({{"language", latin1ToUtf8(language)}, {"title", latin1ToUtf8(title)}});
+  }
+  return array;
+}
+
+Json keys(const std::vector<std::pair<std::string, uint32_t>>& pairs) {
+  Json array = Json::array();
+  for (const auto& [language, code] : pairs) array.push_back({{"language", latin1ToUtf8(language)}, {"key", code}});
+  return array;
+}
+
+}  // namespace
+
+std::string cacheAsJson(const DecodedCache& cache) {
+  Json entries = Json::array();
+  for (std::size_t i = 0; i < cache.entries.size(); ++i) {
+    const DecodedEntry& e = cache.entries[i];
+    entries.push_back({
+        {"number", i + 1},
+        {"kind", kindName(e.flags)},
+        {"message", latin1ToUtf8(e.message)},
+        {"port", latin1ToUtf8(e.port)},
+        {"path", latin1ToUtf8(e.path)},
+        {"userData", latin1ToUtf8(e.userData)},
+        {"host", latin1ToUtf8(e.host)},
+        {"provider", latin1ToUtf8(e.provider)},
+        {e.flags & flagSpellChecker ? "languages" : "sendTypes", strings(e.sendTypes)},
+        {"returnTypes", strings(e.returnTypes)},
+        {"menuItems", titles(e.menuItems)},
+        {"keyEquivalents", keys(e.keyEquivalents)},
+        {"encodedMenuItems", titles(e.encodedMenuItems)},
+        {"encodedKeyEquivalents", keys(e.encodedKeyEquivalents)},
+        {"timeout", e.timeout},
+        {"flags", flagNames(e.flags)},
+        {"isHead", e.isHead},
+        {"next", e.next},
+        {"head", e.head},
+    });
+  }
+  Json document = {
+      {"header", {{"version", cache.version}, {"entryCount", cache.entries.size()}, {"headCount", cache.heads.size()}}},
+      {"heads", cache.heads},
+      {"entries", entries},
+  };
+  return document.dump(2) + "\n";
+}

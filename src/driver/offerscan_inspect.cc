@@ -1,0 +1,11 @@
+// offerscan-inspect: checks, prints and explains the service cache.
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver/inspector.h"
+
+int main(int argc, char** argv) {
+  int status = runInspector(std::vector<std::string>(argv, argv + argc));
+  std::fflush(stdout);
+  std::exit(status);
+}
