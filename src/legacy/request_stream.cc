@@ -1,0 +1,82 @@
+#include "legacy/request_stream.h"
+
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "platform/tp_file_manager.h"
+#include "platform/tp_string.h"
+#include "platform/tr_object_sections.h"
+#include "plist/file_tests.h"
+
+namespace {
+
+// Follows symbolic links, as a bundle may be reached through one.
+bool pathIsDirectory(const char* path) {
+  std::optional<TPFileAttributes> attributes =
+      TPFileManager::defaultManager().fileAttributesAtPath(TPString::stringWithCString(path), true);
+  return attributes && attributes->fileType == TPFileType::directory;
+}
+
+// ".app" exactly, or anything that shares its first seven characters with
+// ".service" (".services" and the like were written by older tools).
+bool isRequestBundleExtension(const char* extension) {
+  return std::strcmp(extension, ".app") == 0 || std::strncmp(extension, ".service", 7) == 0;
+}
+
+bool fits(const std::string& path) { return path.size() < requestPathBufferSize; }
+
+TRMemoryStream* openBundleServices(const char* path, bool* isBundle, bool* providerRunnable) {
+  const char* dot = std::strrchr(path, '.');
+  if (dot == nullptr || !isRequestBundleExtension(dot)) return nullptr;
+  std::string servicesPath = std::string(path) + "/services";
+  if (!fits(servicesPath)) return nullptr;
+
+  // The bundle's executable: its last component without the extension, inside
+  // it ("/x/Mail.app" has "/x/Mail.app/Mail").
+  const char* slash = std::strrchr(path, '/');
+  std::string executable;
+  if (slash != nullptr) {
+    executable = std::string(path) + slash;
+    executable.erase(executable.rfind('.'));
+    if (!fits(executable)) return nullptr;
+  }
+
+  TRMemoryStream* stream = TRMapFile(servicesPath.c_str(), TR_READONLY);
+  if (stream == nullptr) return nullptr;
+  if (slash == nullptr) {
+    *providerRunnable = false;
+  } else {
+    // A bundle without its executable does not count against its services.
+    *providerRunnable = access(executable.c_str(), F_OK) != 0 || isRunnable(executable.c_str());
+  }
+  if (isBundle != nullptr) *isBundle = true;
+  return stream;
+}
+
+}  // namespace
+
+TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerRunnable) {
+  if (isBundle != nullptr) *isBundle = false;
+  *providerRunnable = true;
+  if (pathIsDirectory(path)) return openBundleServices(path, isBundle, providerRunnable);
+
+  TRMemoryStream* stream = TRGetStreamOnSection(path, "__ICON", "__request");
+  if (stream == nullptr) stream = TRGetStreamOnSection(path, "__ICON", "__services");
+  if (stream != nullptr) {
+    *providerRunnable = true;
+    return stream;
+  }
+
+  // An executable inside an application bundle without a section of its own
+  // is described by its bundle.
+  char* slash = std::strrchr(path, '/');
+  if (slash != nullptr && slash - path >= 4 && std::strncmp(slash - 4, ".app", 4) == 0) {
+    *slash = '\0';
+    return openStreamOnServices(path, isBundle, providerRunnable);
+  }
+
+  stream = TRMapFile(path, TR_READONLY);
+  *providerRunnable = true;
+  return stream;
+}
