@@ -1,6 +1,5 @@
 #include "legacy/request_text.h"
 
-#include "entries/service_entry.h"
 #include "legacy/request_parser.h"
 
 namespace {
@@ -13,7 +12,8 @@ bool atStop(const char* p, const char* end, int startSeen) {
 
 }  // namespace
 
-void processRequestText(const char* data, std::size_t length, const char* providerDir, bool providerRunnable) {
+void processRequestText(const char* data, std::size_t length, const char* providerDir, bool providerRunnable,
+                        RequestEntrySink sink) {
   if (data == nullptr || length == 0 || data[0] == '\0') return;
   const char* end = data + length;
   const char* p = data;
@@ -33,7 +33,9 @@ void processRequestText(const char* data, std::size_t length, const char* provid
         p = getAttribute(p, end, &entry, &startSeen, 0, providerDir);
       } while (!atStop(p, end, startSeen));
     }
-    addNewEntry(&entry, providerRunnable);
+    // Every entry goes on, with or without an opening line: addNewEntry
+    // judges it.
+    sink(&entry, providerRunnable);
     if (p == nullptr || p >= end || *p == '\0') break;
   }
 }
