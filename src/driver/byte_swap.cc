@@ -1,0 +1,49 @@
+#include "driver/byte_swap.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "driver/cache_image.h"
+
+namespace {
+
+// The image is a byte buffer: each word's bytes are reversed where they
+// lie, with no read through a cast (and possibly misaligned) pointer.
+template <std::size_t WordSize>
+void swapWords(void* words, std::size_t count) {
+  auto* bytes = static_cast<uint8_t*>(words);
+  for (std::size_t i = 0; i < count; ++i, bytes += WordSize) std::reverse(bytes, bytes + WordSize);
+}
+
+// Converts one entry record, field group by field group.
+void swapEntry(uint8_t* entry, uint32_t version) {
+  swapLongs(entry, 5);        // message, port, path, userData, host
+  swapShorts(entry + 20, 4);  // sendTypes, returnTypes, menuItems, keyEquivalents
+  swapLongs(entry + 28, 1);   // timeout
+  swapShorts(entry + 32, 4);  // isHead, next, head, flags
+  if (version > 2) {          // older records end after the flags
+    swapLongs(entry + 40, 1);   // provider
+    swapShorts(entry + 44, 2);  // encodedMenuItems, encodedKeyEquivalents
+  }
+}
+
+}  // namespace
+
+void swapLongs(void* words, std::size_t count) { swapWords<4>(words, count); }
+
+void swapShorts(void* words, std::size_t count) { swapWords<2>(words, count); }
+
+void swapOutRMData(void* image) {
+  if constexpr (std::endian::native == std::endian::big) return;
+  auto* bytes = static_cast<uint8_t*>(image);
+  // Every count and offset is read from a native copy of the header.
+  TRRMHeader header;
+  std::memcpy(&header, bytes, sizeof header);
+  swapLongs(bytes, header.entriesOffset / 4);
+  for (int32_t i = 0; i < header.entryCount; ++i) {
+    swapEntry(bytes + header.entriesOffset + static_cast<std::size_t>(i) * header.entrySize, header.version);
+  }
+  swapLongs(bytes + header.listsOffset, header.listWords);
+}

@@ -1,0 +1,154 @@
+#include "entries/indirect_lists.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "entries/service_entry.h"
+
+uint32_t* indirectStrings = nullptr;
+int32_t islLength = 0;
+int32_t islSize = 0;
+
+namespace {
+
+constexpr int32_t initialAreaWords = 8;
+
+// Where a list may already be stored. A stored run that equals a new list
+// (values and terminator) ends at a 0 word, and the new list's values up to
+// its first 0 are then the tail of the run of non-zero words that precedes
+// that 0 word. So every tail of every such run is indexed by its contents:
+// the candidates for a new list are the positions whose tail equals the
+// list's first piece, in increasing order, and the first candidate at which
+// the whole list matches is the first position a plain scan would find.
+std::unordered_map<uint64_t, std::vector<int32_t>> tailPositions;
+
+constexpr uint64_t hashBase = 0x100000001B3ull;
+
+uint64_t tailKey(uint64_t hash, int32_t length) {
+  return (hash ^ static_cast<uint64_t>(length)) * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(length);
+}
+
+uint64_t hashWords(const uint32_t* words, int32_t count) {
+  uint64_t hash = 0;
+  for (int32_t i = count - 1; i >= 0; --i) hash = words[i] + hashBase * hash;
+  return hash;
+}
+
+// Indexes every tail of the runs in [from, to); the area ends with a 0
+// word at to - 1, as it does after every stored list.
+void indexWords(int32_t from, int32_t to) {
+  std::vector<uint64_t> keys;
+  int32_t start = from;
+  for (int32_t zero = from; zero < to; ++zero) {
+    if (indirectStrings[zero] != 0) continue;
+    int32_t runLength = zero - start;
+    keys.assign(static_cast<std::size_t>(runLength) + 1, 0);
+    uint64_t hash = 0;
+    for (int32_t i = zero; i >= start; --i) {
+      if (i < zero) hash = indirectStrings[i] + hashBase * hash;
+      keys[static_cast<std::size_t>(i - start)] = tailKey(hash, zero - i);
+    }
+    for (int32_t i = start; i <= zero; ++i) tailPositions[keys[static_cast<std::size_t>(i - start)]].push_back(i);
+    start = zero + 1;
+  }
+}
+
+void createArea() {
+  indirectStrings = static_cast<uint32_t*>(std::calloc(initialAreaWords, sizeof(uint32_t)));
+  if (!indirectStrings) throw std::bad_alloc();
+  islSize = initialAreaWords;
+  islLength = 1;
+  tailPositions.clear();
+}
+
+// The first position at which the n words are stored, or 0.
+int32_t findStoredList(const uint32_t* words, int32_t n) {
+  int32_t firstPiece = 0;
+  while (words[firstPiece] != 0) ++firstPiece;
+  auto found = tailPositions.find(tailKey(hashWords(words, firstPiece), firstPiece));
+  if (found == tailPositions.end()) return 0;
+  for (int32_t position : found->second) {
+    if (position > islLength - n) break;
+    if (std::memcmp(indirectStrings + position, words, static_cast<std::size_t>(n) * sizeof(uint32_t)) == 0) {
+      return position;
+    }
+  }
+  return 0;
+}
+
+// Appends n words (the last one 0) and returns where they start.
+int32_t appendWords(const uint32_t* words, int32_t n) {
+  if (islSize < islLength + n) {
+    int32_t size = islSize;
+    while (size < islLength + n) size *= 2;
+    auto* grown = static_cast<uint32_t*>(std::realloc(indirectStrings, static_cast<std::size_t>(size) * sizeof(uint32_t)));
+    if (!grown) throw std::bad_alloc();
+    indirectStrings = grown;
+    islSize = size;
+  }
+  int32_t position = islLength;
+  std::memcpy(indirectStrings + position, words, static_cast<std::size_t>(n) * sizeof(uint32_t));
+  islLength += n;
+  indexWords(position, islLength);
+  return position;
+}
+
+}  // namespace
+
+int32_t addToIndirectStringList(uint32_t* values, int32_t count, bool sort) {
+  if (count <= 0 || !values) return 0;
+  values[count] = 0;
+  int32_t n = count + 1;
+  if (sort) sortList(values);
+  if (!indirectStrings) createArea();
+  int32_t stored = findStoredList(values, n);
+  if (stored != 0) return stored;
+  return appendWords(values, n);
+}
+
+void sortList(uint32_t* values) {
+  uint32_t* end = values;
+  while (*end != 0) ++end;
+  // Any correct sort of plain numbers gives the one ascending order.
+  std::sort(values, end, [](uint32_t a, uint32_t b) { return static_cast<int32_t>(a) < static_cast<int32_t>(b); });
+}
+
+int32_t getHeads() {
+  if (rmCount == 0 || !list) return 0;
+  std::vector<uint32_t> heads;
+  heads.reserve(static_cast<std::size_t>(rmCount) + 1);
+  for (int32_t i = 0; i < rmCount; ++i) {
+    if (list[i].isHead != 0) heads.push_back(static_cast<uint32_t>(i + 1));
+  }
+  int32_t n = static_cast<int32_t>(heads.size());
+  heads.push_back(0);
+  // Entries without any list (a spell checker with only user data) leave no
+  // area behind: the heads list needs one all the same.
+  if (!indirectStrings) createArea();
+  appendWords(heads.data(), n + 1);  // never shared: the heads list is the area's last list
+  return n;
+}
+
+void truncateIndirectStrings(int32_t length) {
+  if (!indirectStrings) return;
+  if (length <= 0) {
+    resetIndirectLists();
+    return;
+  }
+  if (length >= islLength) return;
+  islLength = length;
+  tailPositions.clear();
+  indexWords(1, islLength);
+}
+
+void resetIndirectLists() {
+  std::free(indirectStrings);
+  indirectStrings = nullptr;
+  islLength = 0;
+  islSize = 0;
+  tailPositions.clear();
+}

@@ -1,0 +1,190 @@
+#include "entries/service_entry.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
+#include "driver/request_data.h"
+#include "entries/indirect_lists.h"
+#include "platform/tp_format.h"
+#include "plist/file_tests.h"
+
+uint32_t sendTypes[typeListCapacity];
+uint32_t returnTypes[typeListCapacity];
+uint32_t menuItems[pairListCapacity];
+uint32_t keyEquivalents[pairListCapacity];
+uint32_t encodedMenuItems[pairListCapacity];
+uint32_t encodedKeyEquivalents[pairListCapacity];
+int32_t stcount, rtcount, micount, kecount, encodedMIcount, encodedKEcount;
+
+uint32_t stdioPort = TRNoStringOffset;
+uint32_t mapFilePort = TRNoStringOffset;
+uint32_t identityPort = TRNoStringOffset;
+
+TRRMEntry* list = nullptr;
+int32_t rmCount = 0;
+int32_t bufferCount = 0;
+int32_t runningHeadCount = 0;
+
+namespace {
+
+// The cache format's limits: entry numbers live in the signed 16-bit next
+// field, list indices in 16-bit fields.
+constexpr int32_t maxEntries = 32767;
+constexpr int32_t maxListWords = 65535;
+
+// Set once an entry did not fit; every later entry of the run is dropped.
+bool cacheFull = false;
+
+// Each type group's first and last record (0-based), by its send and
+// return type lists. Entries are only ever appended, so the first record
+// with a pair is the one a scan from the start finds, and the last one is
+// where its next chain ends.
+struct TypeGroup {
+  int32_t head;
+  int32_t last;
+};
+std::unordered_map<uint32_t, TypeGroup> typeGroups;
+
+uint32_t typeGroupKey(const TRRMEntry* entry) {
+  return static_cast<uint32_t>(entry->sendTypes) << 16 | entry->returnTypes;
+}
+
+// The group of the entry's type lists, or null when it would open a new one.
+TypeGroup* findTypeGroup(const TRRMEntry* entry) {
+  // The run driver starts a table by setting rmCount to 0 or freeing list:
+  // groups of an earlier table are gone then.
+  if (!list || rmCount == 0) {
+    typeGroups.clear();
+    return nullptr;
+  }
+  auto found = typeGroups.find(typeGroupKey(entry));
+  return found == typeGroups.end() ? nullptr : &found->second;
+}
+
+// Stores an encoded pair list unless it only repeats the plain one: kept
+// when its count differs from the plain count, else when the first four
+// words of the two buffers differ.
+uint16_t encodedListField(uint32_t* plain, int32_t plainCount, uint32_t* encoded, int32_t encodedCount) {
+  if (encodedCount != 0 && encodedCount != plainCount) {
+    return static_cast<uint16_t>(addToIndirectStringList(encoded, encodedCount, false));
+  }
+  if (std::memcmp(plain, encoded, 4 * sizeof(uint32_t)) == 0) return 0;
+  return static_cast<uint16_t>(addToIndirectStringList(encoded, encodedCount, false));
+}
+
+bool pathIsRunnable(uint32_t path) {
+  if (path == 0 || !sTable) return false;
+  int32_t used = 0;
+  TRGetStringTableInfo(sTable, nullptr, &used, nullptr, nullptr, nullptr, nullptr);
+  if (path >= static_cast<uint32_t>(used)) return false;
+  return isRunnable(TRStringTablePtrFromOffset(sTable, path));
+}
+
+// Whether storing this entry would pass a limit of the cache format. The
+// heads list still to come counts one word per group, and its terminator.
+bool passesFormatLimits(const TRRMEntry* entry, bool usable) {
+  if (usable && rmCount >= maxEntries) return true;
+  int64_t words = indirectStrings ? islLength : 1;
+  bool opensGroup = usable && !findTypeGroup(entry);
+  words += runningHeadCount + (opensGroup ? 1 : 0) + 1;
+  return words > maxListWords;
+}
+
+}  // namespace
+
+void prepareNewEntry(TRRMEntry* entry) {
+  std::memset(entry, 0, sizeof(TRRMEntry));
+  rtcount = stcount = kecount = encodedKEcount = encodedMIcount = micount = 0;
+}
+
+int addNewEntry(TRRMEntry* entry, bool providerRunnable) {
+  if (cacheFull) return 0;
+  const bool areaExisted = indirectStrings != nullptr;
+  const int32_t lengthBefore = islLength;
+
+  entry->sendTypes = static_cast<uint16_t>(addToIndirectStringList(sendTypes, stcount, true));
+  entry->returnTypes = static_cast<uint16_t>(addToIndirectStringList(returnTypes, rtcount, true));
+  entry->menuItems = static_cast<uint16_t>(addToIndirectStringList(menuItems, micount, false));
+  entry->encodedMenuItems = encodedListField(menuItems, micount, encodedMenuItems, encodedMIcount);
+  entry->keyEquivalents = static_cast<uint16_t>(addToIndirectStringList(keyEquivalents, kecount, false));
+  entry->encodedKeyEquivalents =
+      encodedListField(keyEquivalents, kecount, encodedKeyEquivalents, encodedKEcount);
+
+  bool usable = isOk(entry, providerRunnable);
+  if (passesFormatLimits(entry, usable)) {
+    truncateIndirectStrings(areaExisted ? lengthBefore : 0);
+    cacheFull = true;
+    TPLog("offerscan: service cache full; further services are skipped.");
+    return 0;
+  }
+  if (!usable) return 0;
+  addTRRMEntry(entry);
+  return 1;
+}
+
+bool isOk(const TRRMEntry* entry, bool providerRunnable) {
+  const bool pathRunnable = pathIsRunnable(entry->path);
+  const bool execOk = entry->path != 0 ? pathRunnable : providerRunnable;
+  if (entry->flags & flagSpellChecker) {
+    return (entry->sendTypes != 0 || entry->userData != 0) && pathRunnable;
+  }
+  if (entry->flags & flagFilter) {
+    if (entry->port == 0 || entry->sendTypes == 0 || entry->returnTypes == 0) return false;
+    return (entry->message != 0 && execOk) || (entry->port == stdioPort && pathRunnable) ||
+           entry->port == mapFilePort || entry->port == identityPort;
+  }
+  if (entry->flags & flagPrintFilter) return entry->menuItems != 0 && pathRunnable;
+  return entry->message != 0 && execOk && entry->menuItems != 0 && entry->port != 0 &&
+         (entry->sendTypes != 0 || entry->returnTypes != 0);
+}
+
+void addTRRMEntry(TRRMEntry* entry) {
+  if (!entry) return;
+  if (!list) {
+    bufferCount = 8;
+    list = static_cast<TRRMEntry*>(std::malloc(static_cast<std::size_t>(bufferCount) * sizeof(TRRMEntry)));
+    if (!list) throw std::bad_alloc();
+  } else if (bufferCount <= rmCount) {
+    int32_t grownCount = bufferCount * 2;
+    auto* grown =
+        static_cast<TRRMEntry*>(std::realloc(list, static_cast<std::size_t>(grownCount) * sizeof(TRRMEntry)));
+    if (!grown) throw std::bad_alloc();
+    list = grown;
+    bufferCount = grownCount;
+  }
+
+  entry->next = 0;
+  entry->isHead = 1;
+  if (TypeGroup* group = findTypeGroup(entry)) {
+    entry->head = list[group->head].head;
+    list[group->last].next = static_cast<int16_t>(rmCount + 1);
+    entry->isHead = 0;
+    group->last = rmCount;
+  } else {
+    entry->head = static_cast<uint16_t>(runningHeadCount);
+    ++runningHeadCount;
+    typeGroups[typeGroupKey(entry)] = TypeGroup{rmCount, rmCount};
+  }
+  std::memcpy(&list[rmCount], entry, sizeof(TRRMEntry));
+  ++rmCount;
+}
+
+void resetServiceEntries() {
+  std::free(list);
+  list = nullptr;
+  rmCount = 0;
+  bufferCount = 0;
+  runningHeadCount = 0;
+  typeGroups.clear();
+  cacheFull = false;
+  std::memset(sendTypes, 0, sizeof sendTypes);
+  std::memset(returnTypes, 0, sizeof returnTypes);
+  std::memset(menuItems, 0, sizeof menuItems);
+  std::memset(keyEquivalents, 0, sizeof keyEquivalents);
+  std::memset(encodedMenuItems, 0, sizeof encodedMenuItems);
+  std::memset(encodedKeyEquivalents, 0, sizeof encodedKeyEquivalents);
+  stcount = rtcount = micount = kecount = encodedMIcount = encodedKEcount = 0;
+  stdioPort = mapFilePort = identityPort = TRNoStringOffset;
+}
