@@ -1,0 +1,55 @@
+#include "menutext/lproj_callbacks.h"
+
+#include <cstdint>
+
+#include "driver/request_data.h"
+#include "entries/service_entry.h"
+#include "menutext/encoded_text.h"
+#include "menutext/pair_lists.h"
+#include "storage/tr_string_table.h"
+
+namespace {
+
+uint32_t insertCString(const TPString& text) {
+  uint32_t offset = 0;
+  TRStringTableInsert(sTable, text.cString().c_str(), &offset);
+  return offset;
+}
+
+bool hasCString(const TPString& text) { return text.canBeConvertedToEncoding(TPString::defaultCStringEncoding()); }
+
+}  // namespace
+
+void addLprojMenuItemString(const TPString& language, const TPString& text) {
+  uint32_t textOffset = 0;
+  bool encoded = addEncodedStringToTable(sTable, text, textOffset);
+  uint32_t languageOffset = insertCString(language);
+  appendPair(encodedMenuItems, encodedMIcount, languageOffset, textOffset);
+  if (!encoded) appendPair(menuItems, micount, languageOffset, textOffset);
+}
+
+void addLprojKeyEquivString(const TPString& language, const TPString& text) {
+  uint32_t code = 0;
+  bool encoded = encodedFirstChar(text, code);
+  uint32_t languageOffset = insertCString(language);
+  appendPair(encodedKeyEquivalents, encodedKEcount, languageOffset, code);
+  if (!encoded) appendPair(keyEquivalents, kecount, languageOffset, code);
+}
+
+void oldAddLprojMenuItemString(const TPString& language, const TPString& text) {
+  // Checked before anything is inserted, so a left-out pair leaves no string.
+  if (!hasCString(text) || !hasCString(language)) return;
+  uint32_t textOffset = insertCString(text);
+  uint32_t languageOffset = insertCString(language);
+  appendPair(menuItems, micount, languageOffset, textOffset);
+}
+
+void oldAddLprojKeyEquivString(const TPString& language, const TPString& text) {
+  // The key is the first character only; what follows it does not matter.
+  TPString first = text.substringToIndex(1);
+  if (!hasCString(first) || !hasCString(language)) return;
+  // An empty translation gives the C string's terminator: code 0.
+  uint32_t code = static_cast<unsigned char>(first.cString().c_str()[0]);
+  uint32_t languageOffset = insertCString(language);
+  appendPair(keyEquivalents, kecount, languageOffset, code);
+}

@@ -1,0 +1,15 @@
+// Looking a menu text up in the "ServicesMenu.strings" files of a provider's
+// language directories.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/tp_string.h"
+
+/// Receives one translation: the language directory's name and the text.
+using LProjCallback = void (*)(const TPString& language, const TPString& text);
+
+/// Calls callback for every language directory of providerDir, in listing
+/// order, whose strings file translates key. Stops once *count, read again
+/// before each directory, is greater than 31.
+void parseLProj(const TPString& key, const TPString& providerDir, const int32_t* count, LProjCallback callback);

@@ -1,0 +1,59 @@
+#include "menutext/menu_strings.h"
+
+#include <string>
+
+#include "driver/request_data.h"
+#include "menutext/encoded_text.h"
+#include "menutext/lproj_callbacks.h"
+#include "menutext/lproj_lookup.h"
+#include "menutext/pair_lists.h"
+#include "menutext/strip_string.h"
+#include "storage/tr_string_table.h"
+
+namespace {
+
+// The language test uses the name as given, lowered but not stripped.
+bool isDefaultLanguage(const TPString& language) { return language.lowercaseString() == TPString("default"); }
+
+uint32_t insertLanguage(const TPString& language) {
+  uint32_t offset = 0;
+  TRStringTableInsert(sTable, stripString(language).cString().c_str(), &offset);
+  return offset;
+}
+
+}  // namespace
+
+void addMenuItem(const TRRMEntry* entry, const TPString& language, const TPString& title,
+                 const TPString* providerDir) {
+  uint32_t titleOffset = 0;
+  bool encoded = addEncodedStringToTable(sTable, title, titleOffset);
+  if (titleOffset == 0) return;
+  uint32_t languageOffset = insertLanguage(language);
+  appendPair(encodedMenuItems, encodedMIcount, languageOffset, titleOffset);
+  if (!encoded) {
+    appendPair(menuItems, micount, languageOffset, titleOffset);
+  } else if (isDefaultLanguage(language) && entry && entry->message != 0) {
+    // Readers of the plain list still get a title for the service, with "?"
+    // for what ASCII cannot hold.
+    std::string lossy = title.dataUsingEncoding(TPASCIIStringEncoding, true).value_or(std::string());
+    uint32_t lossyOffset = 0;
+    TRStringTableInsertWithLength(sTable, lossy.data(), static_cast<int32_t>(lossy.size()), &lossyOffset);
+    appendPair(menuItems, micount, languageOffset, lossyOffset);
+  }
+  if (!isDefaultLanguage(language) && providerDir) {
+    parseLProj(title, *providerDir, &micount, addLprojMenuItemString);
+  }
+}
+
+void addKeyEquivalent(const TRRMEntry* /*entry*/, const TPString& language, const TPString& keyText,
+                      const TPString* providerDir) {
+  uint32_t code = 0;
+  bool encoded = encodedFirstChar(keyText, code);
+  if (code == 0) return;
+  uint32_t languageOffset = insertLanguage(language);
+  appendPair(encodedKeyEquivalents, encodedKEcount, languageOffset, code);
+  if (!encoded) appendPair(keyEquivalents, kecount, languageOffset, code);
+  if (!isDefaultLanguage(language) && providerDir) {
+    parseLProj(keyText, *providerDir, &kecount, addLprojKeyEquivString);
+  }
+}

@@ -1,0 +1,12 @@
+// Appending pairs to the menu-title and key-equivalent lists of the entry
+// under construction.
+#pragma once
+
+#include <cstdint>
+
+/// Most words a pair list holds; the word behind them keeps the terminator.
+inline constexpr int32_t pairListMaxWords = 32;
+
+/// Appends (first, second) to a pair list of pairListMaxWords + 1 words and
+/// advances count by 2; a pair that would not fit is dropped silently.
+void appendPair(uint32_t* list, int32_t& count, uint32_t first, uint32_t second);

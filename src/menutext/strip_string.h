@@ -1,0 +1,9 @@
+// Normalisation of dictionary keys and language names.
+#pragma once
+
+#include "platform/tp_string.h"
+
+/// text without its spaces and tabs and with A-Z lowered; a text longer than
+/// 127 characters comes back unchanged. Works on the C string, so a shorter
+/// text with a character above U+00FF raises TPCharacterConversionException.
+TPString stripString(const TPString& text);

@@ -1,0 +1,129 @@
+#include "plist/pasteboard_types.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "driver/request_data.h"
+#include "platform/tp_autorelease_pool.h"
+#include "platform/tp_object.h"
+#include "platform/tp_string.h"
+#include "storage/tr_string_table.h"
+
+const TypePartners expands[] = {
+    {"TPStringPboardType", "Tarn plain ascii pasteboard type"},
+    {"Tarn filename pasteboard type", "TPFilenamesPboardType"},
+    {"TPColor pasteboard type", "TRColor pasteboard type"},
+    {nullptr, nullptr},
+};
+
+namespace {
+
+// Old-name stems and their current names, in the order the table is built.
+constexpr TypePartners stemRows[] = {
+    {"StringPboard", "TPStringPboardType"},
+    {"FilenamesPboard", "TPFilenamesPboardType"},
+    {"AsciiPboard", "Tarn plain ascii pasteboard type"},
+    {"PostScriptPboard", "Tarn Encapsulated PostScript v1.2 pasteboard type"},
+    {"TIFFPboard", "Tarn TIFF v4.0 pasteboard type"},
+    {"RTFPboard", "Tarn Rich Text Format v1.0 pasteboard type"},
+    {"FilenamePboard", "Tarn filename pasteboard type"},
+    {"FileContentsPboard", "TRFileContentsPboardType"},
+    {"TabularTextPboard", "Tarn tabular text pasteboard type"},
+    {"FontPboard", "Tarn font pasteboard type"},
+    {"RulerPboard", "Tarn ruler pasteboard type"},
+    {"FindPboard", "Tarn obsolete pasteboard type"},
+    {"DataLinkPboard", "Tarn datalink pasteboard type"},
+    {"ColorPboard", "TPColor pasteboard type"},
+};
+
+// Built on the first conversion that needs it; lives for the run.
+std::unique_ptr<TPDictionary> typesDict;
+
+const TPDictionary& conversionTable() {
+  if (!typesDict) {
+    typesDict = std::make_unique<TPDictionary>();
+    for (const TypePartners& row : stemRows) {
+      typesDict->setObjectForKey(TPObject::make(TPString(row.second)), TPString(row.first));
+    }
+  }
+  return *typesDict;
+}
+
+// The typed name for a name that starts with oldPrefix and has more behind
+// it; the one character right behind the prefix is the separator, whatever
+// it is, and is replaced by a colon.
+const char* typedName(const TPString& name, std::size_t oldPrefixLength, const char* typedPrefix) {
+  TPString extension = name.substringFromIndex(oldPrefixLength + 1);
+  return TPAutoreleasePool::autorelease(std::string(typedPrefix) + ":" + extension.cString());
+}
+
+// The partner of a typed file-name: the other typed prefix, a colon and the
+// same extension.
+void addTypedPartner(uint32_t* list, int32_t& count, const char* name, const char* prefix, const char* partnerPrefix) {
+  std::size_t prefixLength = std::strlen(prefix);
+  if (std::strncmp(name, prefix, prefixLength) != 0 || std::strlen(name) <= prefixLength) return;
+  std::string partner = std::string(partnerPrefix) + ":" + (name + prefixLength + 1);
+  addType(list, count, partner.c_str());
+}
+
+}  // namespace
+
+const char* convertType(const char* name) {
+  TPString type = TPString::stringWithCString(name);
+  struct FileNameRule {
+    const char* oldPrefix;
+    const char* typedPrefix;
+  };
+  static constexpr FileNameRule fileNameRules[] = {
+      {filenamePrefix, typedFilenamePrefix},
+      {filenamesPrefix, typedFilenamesPrefix},
+      {fileContentsPrefix, typedFileContentsPrefix},
+  };
+  for (const FileNameRule& rule : fileNameRules) {
+    TPString prefix(rule.oldPrefix);
+    if (type.hasPrefix(prefix) && type.length() > prefix.length()) {
+      return typedName(type, prefix.length(), rule.typedPrefix);
+    }
+  }
+  // Old names put two characters (a maker's prefix) in front of the stem.
+  const TPDictionary& table = conversionTable();
+  for (std::size_t i = 0; i < table.count(); ++i) {
+    if (type.rangeOfString(table.keys()[i]).location == 2) {
+      return TPAutoreleasePool::autorelease(table.values()[i]->cString());
+    }
+  }
+  return name;
+}
+
+void addTypeAndExpand(uint32_t* list, int32_t& count, const char* name) {
+  addType(list, count, name);
+  for (const TypePartners* pair = expands; pair->first; ++pair) {
+    if (std::strcmp(name, pair->first) == 0) {
+      addType(list, count, pair->second);
+      return;
+    }
+    if (std::strcmp(name, pair->second) == 0) {
+      addType(list, count, pair->first);
+      return;
+    }
+  }
+  // The two prefixes differ in their second character: at most one applies.
+  addTypedPartner(list, count, name, typedFilenamePrefix, typedFilenamesPrefix);
+  addTypedPartner(list, count, name, typedFilenamesPrefix, typedFilenamePrefix);
+}
+
+void addType(uint32_t* list, int32_t& count, const char* name) {
+  uint32_t offset = 0;
+  TRStringTableInsert(sTable, name, &offset);
+  if (offset == 0 || offset == TRNoStringOffset) return;
+  for (int32_t i = 0; i < count; ++i) {
+    if (list[i] == offset) return;
+  }
+  // The word behind the last name holds the list's terminator: a name that
+  // would take it is left out (the string stays in the table).
+  if (count >= typeListMaxNames) return;
+  list[count++] = offset;
+}
+
+void resetPasteboardTypes() { typesDict.reset(); }

@@ -1,0 +1,40 @@
+// Pasteboard type names: old names converted to current ones, and the type
+// lists of the entry under construction, where a type with two current
+// names is stored under both.
+#pragma once
+
+#include <cstdint>
+
+/// Old file-name prefixes, each followed in a typed name by one character
+/// and an extension, and their typed counterparts.
+inline constexpr const char filenamePrefix[] = "TRFilenamePboardType";
+inline constexpr const char filenamesPrefix[] = "TPFilenamesPboardType";
+inline constexpr const char fileContentsPrefix[] = "TRFileContentsPboardType";
+inline constexpr const char typedFilenamePrefix[] = "TRTypedFilenamePboardType";
+inline constexpr const char typedFilenamesPrefix[] = "TPTypedFilenamesPboardType";
+inline constexpr const char typedFileContentsPrefix[] = "TRTypedFileContentsPboardType";
+
+/// Two names of one type; the table ends with a pair of nulls.
+struct TypePartners {
+  const char* first;
+  const char* second;
+};
+extern const TypePartners expands[];
+
+/// Most names a type list holds; its last word is kept for the terminator.
+inline constexpr int32_t typeListMaxNames = 512;
+
+/// The current name of a type name as a provider writes it: a new C string,
+/// kept alive by the innermost autorelease scope, or name itself when no
+/// rule applies.
+const char* convertType(const char* name);
+
+/// Adds name to the type list and, when it has one, its partner name.
+void addTypeAndExpand(uint32_t* list, int32_t& count, const char* name);
+
+/// Inserts name into sTable and appends its offset to the type list unless
+/// it is empty, already there, or the list holds typeListMaxNames names.
+void addType(uint32_t* list, int32_t& count, const char* name);
+
+/// Forgets the conversion table, so that the next conversion builds it anew.
+void resetPasteboardTypes();
