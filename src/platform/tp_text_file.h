@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "platform/tp_string.h"
 
@@ -9,3 +10,8 @@
 /// the UTF-8 mark (strictly decoded), otherwise ISO-8859-1 byte for byte.
 /// None when the file cannot be read or does not decode.
 std::optional<TPString> TPStringWithContentsOfFile(const TPString& path);
+
+/// The same decoding of bytes already in memory; the mark is not part of the
+/// text. None for UTF-16 with an odd number of bytes after its mark, or for
+/// malformed UTF-8 after the UTF-8 mark.
+std::optional<TPString> TPStringFromFileContents(std::string_view bytes);

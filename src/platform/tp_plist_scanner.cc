@@ -1,0 +1,156 @@
+#include "platform/tp_plist_scanner.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/tp_exception.h"
+#include "platform/tp_format.h"
+
+namespace {
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
+
+bool isOctalDigit(char16_t c) { return c >= u'0' && c <= u'7'; }
+
+int hexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool TPIsUnquotedStringCharacter(char16_t c) {
+  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return true;
+  return c == u'_' || c == u'$' || c == u'+' || c == u'/' || c == u':' || c == u'.' || c == u'-';
+}
+
+void TPPlistScanner::skipBlanksAndComments() {
+  while (pos < text.size()) {
+    char16_t c = text[pos];
+    if (isBlank(c)) {
+      ++pos;
+    } else if (c == u'/' && pos + 1 < text.size() && text[pos + 1] == u'/') {
+      pos += 2;
+      while (pos < text.size() && text[pos] != u'\n' && text[pos] != u'\r') ++pos;
+    } else if (c == u'/' && pos + 1 < text.size() && text[pos + 1] == u'*') {
+      std::size_t start = pos;
+      std::size_t close = text.find(u"*/", pos + 2);
+      if (close == std::u16string_view::npos) fail(start, "unterminated comment");
+      pos = close + 2;
+    } else {
+      return;
+    }
+  }
+}
+
+TPString TPPlistScanner::quotedString() {
+  std::size_t start = pos++;
+  std::u16string units;
+  while (pos < text.size()) {
+    char16_t c = text[pos++];
+    if (c == u'"') return TPString(std::move(units));
+    if (c != u'\\') {
+      units.push_back(c);
+      continue;
+    }
+    if (pos >= text.size()) break;
+    std::size_t escape = pos - 1;
+    c = text[pos++];
+    switch (c) {
+      case u'a': units.push_back(u'\a'); break;
+      case u'b': units.push_back(u'\b'); break;
+      case u'f': units.push_back(u'\f'); break;
+      case u'n': units.push_back(u'\n'); break;
+      case u'r': units.push_back(u'\r'); break;
+      case u't': units.push_back(u'\t'); break;
+      case u'v': units.push_back(u'\v'); break;
+      case u'U': {
+        unsigned value = 0;
+        for (int digit = 0; digit < 4; ++digit) {
+          int v = pos < text.size() ? hexValue(text[pos]) : -1;
+          if (v < 0) fail(escape, "\\U needs four hexadecimal digits");
+          value = value << 4 | static_cast<unsigned>(v);
+          ++pos;
+        }
+        units.push_back(static_cast<char16_t>(value));
+        break;
+      }
+      default:
+        if (isOctalDigit(c)) {
+          // Up to three octal digits name one byte of the default C string
+          // encoding, whose bytes are the characters of the same value.
+          unsigned value = c - u'0';
+          for (int digit = 1; digit < 3 && pos < text.size() && isOctalDigit(text[pos]); ++digit) {
+            value = value * 8 + (text[pos++] - u'0');
+          }
+          if (value > 0377) fail(escape, "octal escape above \\377");
+          units.push_back(static_cast<char16_t>(value));
+        } else {
+          units.push_back(c);  // \" and \\ too: any other escaped character is itself
+        }
+    }
+  }
+  fail(start, "unterminated string");
+}
+
+TPString TPPlistScanner::unquotedString() {
+  std::size_t start = pos;
+  while (pos < text.size() && TPIsUnquotedStringCharacter(text[pos])) ++pos;
+  return TPString(std::u16string(text.substr(start, pos - start)));
+}
+
+TPData TPPlistScanner::data() {
+  std::size_t start = pos++;
+  std::vector<uint8_t> bytes;
+  int high = -1;  // the first digit of a byte still waiting for its second
+  while (pos < text.size()) {
+    char16_t c = text[pos];
+    if (c == u'>') {
+      if (high >= 0) fail(start, "odd number of hexadecimal digits in data");
+      ++pos;
+      return TPData(std::move(bytes));
+    }
+    if (isBlank(c)) {
+      ++pos;
+      continue;
+    }
+    int v = hexValue(c);
+    if (v < 0) failUnexpected();
+    if (high < 0) {
+      high = v;
+    } else {
+      bytes.push_back(static_cast<uint8_t>(high << 4 | v));
+      high = -1;
+    }
+    ++pos;
+  }
+  fail(start, "unterminated data");
+}
+
+std::size_t TPPlistScanner::lineAt(std::size_t at) const {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < at && i < text.size(); ++i) {
+    if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) ++line;
+  }
+  return line;
+}
+
+void TPPlistScanner::fail(std::size_t at, std::string_view message) const {
+  TPRaise(TPParseErrorException, TPStringWithFormat("line %lu: %s", static_cast<unsigned long>(lineAt(at)),
+                                                    std::string(message)));
+}
+
+void TPPlistScanner::failUnexpected() const {
+  char16_t c = text[pos];
+  char name[16];
+  if (c >= 0x21 && c < 0x7F) {
+    std::snprintf(name, sizeof name, "'%c'", static_cast<char>(c));
+  } else {
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+  }
+  fail(pos, std::string("unexpected character ") + name);
+}

@@ -1,0 +1,248 @@
+#include "platform/tp_property_list.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/tp_exception.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// A canonical rendering of a value, to compare whole trees in one line:
+// strings in double quotes with characters outside printable ASCII as
+// \u{hex}, data as <hex>, arrays as (a,b), dictionaries as {k=v;} in key order.
+std::string render(const TPObjectRef& value) {
+  std::string out;
+  if (const TPString* s = value->asString()) {
+    out += '"';
+    for (char16_t c : s->units()) {
+      if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+        out += static_cast<char>(c);
+      } else {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(c));
+        out += buffer;
+      }
+    }
+    out += '"';
+  } else if (const TPData* d = value->asData()) {
+    out += '<';
+    for (std::size_t i = 0; i < d->length(); ++i) {
+      char buffer[4];
+      std::snprintf(buffer, sizeof buffer, "%02x", d->bytes()[i]);
+      out += buffer;
+    }
+    out += '>';
+  } else if (const TPArray* a = value->asArray()) {
+    out += '(';
+    for (std::size_t i = 0; i < a->count(); ++i) out += (i ? "," : "") + render(a->objectAtIndex(i));
+    out += ')';
+  } else {
+    const TPDictionary* dictionary = value->asDictionary();
+    out += '{';
+    for (std::size_t i = 0; i < dictionary->count(); ++i) {
+      out += render(TPObject::make(dictionary->keys()[i])) + "=" + render(dictionary->values()[i]) + ";";
+    }
+    out += '}';
+  }
+  return out;
+}
+
+TPString latin1(const std::string& bytes) { return TPString::stringWithCString(bytes); }
+
+// The reason of the parse error text raises, or "" when it parses.
+std::string parseError(const TPString& text, bool stringsFile = false) {
+  try {
+    if (stringsFile) {
+      TPPropertyListFromStringsFileFormat(text);
+    } else {
+      TPPropertyListFromString(text);
+    }
+  } catch (const TPException& e) {
+    EXPECT_EQ(e.name(), TPString("TPParseErrorException"));
+    return e.reason().cString();
+  }
+  return "";
+}
+
+struct Parsed {
+  const char* text;
+  const char* rendered;
+};
+
+TEST(TPPropertyList, ParsesRealWorldSyntax) {
+  const Parsed cases[] = {
+      {"{ TPServices = ( { TPMessage = openFile; TPPortName = Edit; "
+       "TPSendTypes = (TRStringPboardType, \"TRFilenamePboardType\"); "
+       "TPMenuItem = { default = \"Open in Edit\"; }; } ); }",
+       "{\"TPServices\"=({\"TPMessage\"=\"openFile\";\"TPPortName\"=\"Edit\";"
+       "\"TPSendTypes\"=(\"TRStringPboardType\",\"TRFilenamePboardType\");"
+       "\"TPMenuItem\"={\"default\"=\"Open in Edit\";};});}"},
+      // Comments of both kinds between tokens; "/" inside an unquoted string is part of it.
+      {"// header\n{ /* a */ path /* b */ = /usr/bin//x; // trailing\r url = http://host/a.b-c_d$e+f:g }",
+       "{\"path\"=\"/usr/bin//x\";\"url\"=\"http://host/a.b-c_d$e+f:g\";}"},
+      {"{ a = b }", "{\"a\"=\"b\";}"},
+      {"{}", "{}"},
+      {"( a, b, )", "(\"a\",\"b\")"},
+      {"()", "()"},
+      {"( (), ( (x) ), {} )", "((),((\"x\")),{})"},
+      {"<0fbd 77>", "<0fbd77>"},
+      {"< 0F BD\n77 >", "<0fbd77>"},
+      {"<>", "<>"},
+      {"\"\"", "\"\""},
+      {"  word  ", "\"word\""},
+      // A repeated key keeps its first place and takes its last value.
+      {"{ b = 1; a = 2; b = 3; }", "{\"b\"=\"3\";\"a\"=\"2\";}"},
+      {"{ \"quoted key\" = \"\"; }", "{\"quoted key\"=\"\";}"},
+  };
+  for (const Parsed& c : cases) {
+    TPObjectRef value;
+    ASSERT_NO_THROW(value = TPPropertyListFromString(latin1(c.text))) << c.text;
+    EXPECT_EQ(render(value), c.rendered) << c.text;
+  }
+}
+
+TEST(TPPropertyList, QuotedStringEscapes) {
+  const Parsed cases[] = {
+      {R"("\a\b\f\n\r\t\v\"\\")", "\"\\u{7}\\u{8}\\u{c}\\u{a}\\u{d}\\u{9}\\u{b}\\u{22}\\u{5c}\""},
+      {R"("\351t\351 \101\0\12x")", "\"\\u{e9}t\\u{e9} A\\u{0}\\u{a}x\""},
+      {R"("\377")", "\"\\u{ff}\""},
+      {R"("\1234")", "\"S4\""},  // three digits at most
+      {R"("\U00e9\U03B1\Ud834\Udd1e")", "\"\\u{e9}\\u{3b1}\\u{d834}\\u{dd1e}\""},
+      {R"("\U0041BC")", "\"ABC\""},
+      {R"("\x\q\u00e9\'")", "\"xqu00e9'\""},  // unlisted escapes stand for themselves
+      {"\"line\none\"", "\"line\\u{a}one\""},
+      {"\"\\\n\"", "\"\\u{a}\""},
+  };
+  for (const Parsed& c : cases) {
+    TPObjectRef value;
+    ASSERT_NO_THROW(value = TPPropertyListFromString(latin1(c.text))) << c.text;
+    EXPECT_EQ(render(value), c.rendered) << c.text;
+  }
+  // Characters beyond ISO-8859-1 pass through quoted strings unchanged.
+  EXPECT_EQ(TPPropertyListFromString(TPString(u"\"\u03B1\U0001D11E\""))->stringValue().units(), u"\u03B1\U0001D11E");
+}
+
+TEST(TPPropertyList, MalformedTextRaisesWithTheLine) {
+  struct Bad {
+    const char* text;
+    const char* reason;
+  };
+  const Bad cases[] = {
+      {"", "line 1: unexpected end of text"},
+      {"   // only a comment\n", "line 2: unexpected end of text"},
+      {"{\n a = b;\n c = \"d;\n}", "line 3: unterminated string"},
+      {"{ a = b; /* open\n", "line 1: unterminated comment"},
+      {"{ a = b;\n", "line 1: unterminated dictionary"},
+      {"(\n a,\n b", "line 1: unterminated array"},
+      {"<0fb>", "line 1: odd number of hexadecimal digits in data"},
+      {"<0fbd", "line 1: unterminated data"},
+      {"\n<0fxd>", "line 2: unexpected character 'x'"},
+      {"{ a = b c = d; }", "line 1: expected ';' after the value"},
+      {"{ a b; }", "line 1: expected '=' after the key"},
+      {"{ a; }", "line 1: expected '=' after the key"},
+      {"{ a = ; }", "line 1: unexpected character ';'"},
+      {"{ = b; }", "line 1: unexpected character '='"},
+      {"{ (a) = b; }", "line 1: a dictionary key must be a string"},
+      {"{ {} = b; }", "line 1: a dictionary key must be a string"},
+      {"( a b )", "line 1: expected ',' or ')' after the array element"},
+      {"( , )", "line 1: unexpected character ','"},
+      {"( a,, )", "line 1: unexpected character ','"},
+      {"a b", "line 1: unexpected text after the property list"},
+      {"{} }", "line 1: unexpected text after the property list"},
+      {"\"a\" \"b\"", "line 1: unexpected text after the property list"},
+      {"\r\n\r\n#", "line 3: unexpected character '#'"},
+      {"\r\r\n\n}", "line 4: unexpected character '}'"},
+      {R"("\400")", "line 1: octal escape above \\377"},
+      {R"("\U12")", "line 1: \\U needs four hexadecimal digits"},
+      {R"("\U12x4")", "line 1: \\U needs four hexadecimal digits"},
+      {"\"abc\\", "line 1: unterminated string"},
+      {"caf\xE9", "line 1: unexpected text after the property list"},
+      {"\xE9", "line 1: unexpected character U+00E9"},
+      {"{ a = b; };", "line 1: unexpected text after the property list"},
+  };
+  for (const Bad& c : cases) EXPECT_EQ(parseError(latin1(c.text)), c.reason) << c.text;
+}
+
+TEST(TPPropertyList, NestingStopsAt256Levels) {
+  auto nested = [](int levels, const std::string& inner) {
+    return std::string(levels, '(') + inner + std::string(levels, ')');
+  };
+  EXPECT_EQ(parseError(latin1(nested(256, ""))), "");
+  EXPECT_EQ(parseError(latin1(nested(257, ""))), "line 1: nesting deeper than 256 levels");
+  // The top-level value is level 1, so a string inside 255 arrays is at level 256.
+  EXPECT_EQ(parseError(latin1(nested(255, "x"))), "");
+  EXPECT_EQ(parseError(latin1(nested(256, "x"))), "line 1: nesting deeper than 256 levels");
+  std::string dictionaries;
+  for (int i = 0; i < 255; ++i) dictionaries += "{k=";
+  dictionaries += "v";
+  for (int i = 0; i < 255; ++i) dictionaries += ";}";
+  EXPECT_EQ(parseError(latin1(dictionaries)), "");
+  EXPECT_EQ(parseError(latin1("{k=" + dictionaries + ";}")), "line 1: nesting deeper than 256 levels");
+  // Far deeper input fails the same way instead of exhausting the stack.
+  EXPECT_EQ(parseError(latin1(std::string(100000, '('))), "line 1: nesting deeper than 256 levels");
+}
+
+TEST(TPStringsFile, ParsesPairsAndLoneKeys) {
+  const Parsed cases[] = {
+      {"/* Services menu */\n\"Open in Edit\" = \"Ouvrir dans Edit\";\n\"Mail\";\n",
+       "{\"Open in Edit\"=\"Ouvrir dans Edit\";\"Mail\"=\"Mail\";}"},
+      {"\"a\" = \"b\"", "{\"a\"=\"b\";}"},  // the last ";" left out
+      {"\"a\" = \"b\"; \"c\" = \"d\"", "{\"a\"=\"b\";\"c\"=\"d\";}"},
+      {"key = value; list = (1, 2); nested = { x = y; }; bytes = <00ff>;",
+       "{\"key\"=\"value\";\"list\"=(\"1\",\"2\");\"nested\"={\"x\"=\"y\";};\"bytes\"=<00ff>;}"},
+      {"", "{}"},
+      {"  // nothing here\n/* or here */  ", "{}"},
+      {"\"k\" = \"first\"; \"j\" = \"x\"; \"k\" = \"last\";", "{\"k\"=\"last\";\"j\"=\"x\";}"},
+  };
+  for (const Parsed& c : cases) {
+    TPObjectRef value;
+    ASSERT_NO_THROW(value = TPPropertyListFromStringsFileFormat(latin1(c.text))) << c.text;
+    EXPECT_EQ(render(value), c.rendered) << c.text;
+  }
+}
+
+TEST(TPStringsFile, MalformedTextRaisesWithTheLine) {
+  struct Bad {
+    const char* text;
+    const char* reason;
+  };
+  const Bad cases[] = {
+      {"\"a\" = \"b\";\n\"c\"", "line 2: expected '=' or ';' after the key"},
+      {"\"a\" \"b\";", "line 1: expected '=' or ';' after the key"},
+      {"\"a\" = \"b\" \"c\" = \"d\";", "line 1: expected ';' after the value"},
+      {"{ \"a\" = \"b\"; }", "line 1: a dictionary key must be a string"},
+      {"\"a\" = \"b\"; }", "line 1: unexpected character '}'"},
+      {"\"a\" = ;", "line 1: unexpected character ';'"},
+      {"\"a\" =", "line 1: unexpected end of text"},
+      {";", "line 1: unexpected character ';'"},
+      {"\"a\" = \"b\";;", "line 1: unexpected character ';'"},
+      {"\n\n\"a\" = \"b", "line 3: unterminated string"},
+  };
+  for (const Bad& c : cases) EXPECT_EQ(parseError(latin1(c.text), true), c.reason) << c.text;
+}
+
+// Every prefix of a valid text either parses or raises a parse error; none
+// crashes or reads past its end (the sanitizer build checks the latter).
+TEST(TPPropertyList, EveryPrefixParsesOrRaisesCleanly) {
+  const std::u16string plist =
+      u"// c\n{ TPServices = ( { TPMessage = \"open\\U00e9\\351\\n\"; /* x */ TPData = <0fbd 77>;"
+      u" TPKeys = { default = \"\u03B1\"; }; }, ); path = /usr/bin; }";
+  const std::u16string strings = u"/* m */ \"Open\" = \"Ouvrir\\t\"; \"Mail\";\n k = (a, <00>, {b=c});";
+  for (std::size_t n = 0; n <= plist.size(); ++n) {
+    std::string reason = parseError(TPString(plist.substr(0, n)));
+    if (!reason.empty()) {
+      EXPECT_EQ(reason.rfind("line ", 0), 0u) << reason;
+    }
+  }
+  for (std::size_t n = 0; n <= strings.size(); ++n) {
+    std::string reason = parseError(TPString(strings.substr(0, n)), true);
+    if (!reason.empty()) {
+      EXPECT_EQ(reason.rfind("line ", 0), 0u) << reason;
+    }
+  }
+  EXPECT_EQ(parseError(TPString(plist)), "");
+  EXPECT_EQ(parseError(TPString(strings), true), "");
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "platform/tp_text_file.h"
+
+#include <cstdint>
+
+#include "platform/tp_regular_file.h"
+
+namespace {
+
+std::optional<TPString> decodeUtf16(std::string_view bytes, bool bigEndian) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    auto first = static_cast<unsigned char>(bytes[i]);
+    auto second = static_cast<unsigned char>(bytes[i + 1]);
+    units.push_back(static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first)));
+  }
+  return TPString(std::move(units));
+}
+
+bool isContinuation(unsigned char b, unsigned char low = 0x80, unsigned char high = 0xBF) {
+  return b >= low && b <= high;
+}
+
+// Strict UTF-8: no overlong forms, no encoded surrogates, nothing above
+// U+10FFFF, no truncated sequence.
+std::optional<TPString> decodeUtf8(std::string_view bytes) {
+  std::u16string units;
+  units.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t left = bytes.size() - i;
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[i + k]); };
+    char32_t code;
+    std::size_t length;
+    if (lead < 0x80) {
+      code = lead;
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      if (left < 2 || !isContinuation(at(1))) return std::nullopt;
+      code = (lead & 0x1Fu) << 6 | (at(1) & 0x3Fu);
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      // The second byte's range excludes overlong forms (E0) and surrogates (ED).
+      unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+      unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+      if (left < 3 || !isContinuation(at(1), low, high) || !isContinuation(at(2))) return std::nullopt;
+      code = (lead & 0x0Fu) << 12 | (at(1) & 0x3Fu) << 6 | (at(2) & 0x3Fu);
+      length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      // Overlong forms (F0) and code points above U+10FFFF (F4) excluded.
+      unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+      unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+      if (left < 4 || !isContinuation(at(1), low, high) || !isContinuation(at(2)) || !isContinuation(at(3))) {
+        return std::nullopt;
+      }
+      code = (lead & 0x07u) << 18 | (at(1) & 0x3Fu) << 12 | (at(2) & 0x3Fu) << 6 | (at(3) & 0x3Fu);
+      length = 4;
+    } else {
+      return std::nullopt;  // a stray continuation byte, C0, C1 or F5 to FF
+    }
+    if (code > 0xFFFF) {
+      code -= 0x10000;
+      units.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(code));
+    }
+    i += length;
+  }
+  return TPString(std::move(units));
+}
+
+}  // namespace
+
+std::optional<TPString> TPStringFromFileContents(std::string_view bytes) {
+  if (bytes.starts_with("\xFE\xFF")) return decodeUtf16(bytes.substr(2), true);
+  if (bytes.starts_with("\xFF\xFE")) return decodeUtf16(bytes.substr(2), false);
+  if (bytes.starts_with("\xEF\xBB\xBF")) return decodeUtf8(bytes.substr(3));
+  return TPString::stringWithCString(bytes);
+}
+
+std::optional<TPString> TPStringWithContentsOfFile(const TPString& path) {
+  std::optional<TPRegularFile> file = TPRegularFile::openAtPath(path);
+  if (!file) return std::nullopt;
+  std::optional<TPData> data = file->readAll();
+  if (!data) return std::nullopt;
+  return TPStringFromFileContents(data->view());
+}
