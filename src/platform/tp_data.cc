@@ -10,12 +10,6 @@
 
 namespace {
 
-struct Mapping {
-  void* address;
-  std::size_t length;
-  ~Mapping() { ::munmap(address, length); }
-};
-
 struct FileDescriptor {
   int fd;
   ~FileDescriptor() {
@@ -61,7 +55,10 @@ std::optional<TPData> TPData::dataWithContentsOfMappedFile(const TPString& path)
   auto length = static_cast<std::size_t>(info.st_size);
   void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd, 0);
   if (address == MAP_FAILED) return std::nullopt;
-  auto mapping = std::make_shared<const Mapping>(Mapping{address, length});
+  // The last owner, of all the copies of the data, unmaps the file.
+  std::shared_ptr<const void> mapping(address, [length](const void* mapped) {
+    ::munmap(const_cast<void*>(mapped), length);
+  });
   data.bytes_ = static_cast<const uint8_t*>(address);
   data.length_ = length;
   data.owner_ = std::move(mapping);
