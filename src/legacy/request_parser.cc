@@ -4,7 +4,8 @@
 #include <string>
 
 #include "driver/request_data.h"
-#include "menutext/MENUTEXT_HEADER"
+#include "menutext/lproj_callbacks.h"
+#include "menutext/lproj_lookup.h"
 #include "platform/tp_string.h"
 #include "platform/tr_unique_string.h"
 #include "plist/pasteboard_types.h"

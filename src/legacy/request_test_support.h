@@ -8,8 +8,12 @@
 #include <string>
 
 #include "driver/request_data.h"
+#include "entries/indirect_lists.h"
 #include "entries/service_entry.h"
 #include "legacy/request_parser.h"
+#include "menutext/lproj_strings.h"
+#include "platform/tp_autorelease_pool.h"
+#include "plist/pasteboard_types.h"
 #include "storage/tr_stack.h"
 #include "storage/tr_string_table.h"
 
@@ -29,9 +33,18 @@ class RequestTest : public ::testing::Test {
 
   static void resetModules() {
     resetServiceEntries();
+    resetIndirectLists();
+    resetPasteboardTypes();
+    resetMenuText();
     resetRequestParser();
   }
 
+  // Converted type names live as long as this scope.
+  TPAutoreleasePool pool;
+
+  // Readers of the string table and the lists; public for helpers outside
+  // the fixture.
+ public:
   static std::string text(uint32_t offset) { return TRStringTablePtrFromOffset(sTable, offset); }
 
   static std::string names(const uint32_t* words, int32_t count) {
