@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "driver/request_data.h"
 #include "entries/indirect_lists.h"
@@ -45,27 +46,50 @@ class RequestTest : public ::testing::Test {
   // Readers of the string table and the lists; public for helpers outside
   // the fixture.
  public:
+  using Words = std::vector<uint32_t>;
+
   static std::string text(uint32_t offset) { return TRStringTablePtrFromOffset(sTable, offset); }
 
-  static std::string names(const uint32_t* words, int32_t count) {
+  /// The entry under construction as "field=value" words, fields left at 0
+  /// omitted: "message=compose port=Mail send=[a,b] menu=[default:Open]".
+  static std::string describe(const TRRMEntry& entry) {
+    return describe(entry, Words(sendTypes, sendTypes + stcount), Words(returnTypes, returnTypes + rtcount),
+                    Words(menuItems, menuItems + micount), Words(keyEquivalents, keyEquivalents + kecount));
+  }
+
+  /// An entry of the table, its lists read from the list area.
+  static std::string describeStored(const TRRMEntry& entry) {
+    return describe(entry, stored(entry.sendTypes), stored(entry.returnTypes), stored(entry.menuItems),
+                    stored(entry.keyEquivalents));
+  }
+
+ private:
+  static Words stored(uint16_t index) {
+    Words words;
+    for (int32_t i = index; index != 0 && i < islLength && indirectStrings[i] != 0; ++i) {
+      words.push_back(indirectStrings[i]);
+    }
+    return words;
+  }
+
+  static std::string names(const Words& words) {
     std::string out;
-    for (int32_t i = 0; i < count; ++i) out += (i ? "," : "") + text(words[i]);
+    for (std::size_t i = 0; i < words.size(); ++i) out += (i ? "," : "") + text(words[i]);
     return out;
   }
 
   // Pairs of language and title (titles) or language and character (keys).
-  static std::string pairs(const uint32_t* words, int32_t count, bool titles) {
+  static std::string pairs(const Words& words, bool titles) {
     std::string out;
-    for (int32_t i = 0; i + 1 < count; i += 2) {
+    for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
       out += (i ? "," : "") + text(words[i]) + ":";
       out += titles ? text(words[i + 1]) : std::string(1, static_cast<char>(words[i + 1]));
     }
     return out;
   }
 
-  /// The entry under construction as "field=value" words, fields left at 0
-  /// omitted: "message=compose port=Mail send=[a,b] menu=[default:Open]".
-  static std::string describe(const TRRMEntry& entry) {
+  static std::string describe(const TRRMEntry& entry, const Words& send, const Words& returned, const Words& menu,
+                              const Words& keys) {
     std::string out;
     auto add = [&out](const std::string& word) { out += (out.empty() ? "" : " ") + word; };
     auto field = [&](const char* name, uint32_t offset) {
@@ -82,10 +106,10 @@ class RequestTest : public ::testing::Test {
       add(flags);
     }
     if (entry.timeout != 0) add("timeout=" + std::to_string(entry.timeout));
-    if (stcount != 0) add("send=[" + names(sendTypes, stcount) + "]");
-    if (rtcount != 0) add("return=[" + names(returnTypes, rtcount) + "]");
-    if (micount != 0) add("menu=[" + pairs(menuItems, micount, true) + "]");
-    if (kecount != 0) add("keys=[" + pairs(keyEquivalents, kecount, false) + "]");
+    if (!send.empty()) add("send=[" + names(send) + "]");
+    if (!returned.empty()) add("return=[" + names(returned) + "]");
+    if (!menu.empty()) add("menu=[" + pairs(menu, true) + "]");
+    if (!keys.empty()) add("keys=[" + pairs(keys, false) + "]");
     return out;
   }
 };
