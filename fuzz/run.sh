@@ -4,13 +4,14 @@
 # fuzz/corpus/<target>. New inputs go to BUILD_DIR, never into the repository.
 # Exits non-zero when the build fails or any target finds a fault.
 #
-# Usage: fuzz/run.sh SECONDS [BUILD_DIR]   (BUILD_DIR defaults to build-fuzz)
+# Usage: fuzz/run.sh SECONDS [BUILD_DIR]   (BUILD_DIR defaults to build-fuzz;
+# FUZZ_TARGETS="a b" runs only those targets)
 set -euo pipefail
 
 seconds=${1:?usage: fuzz/run.sh SECONDS [BUILD_DIR]}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${2:-$root/build-fuzz}
-targets=(property_list strings_file object_file)
+read -r -a targets <<<"${FUZZ_TARGETS:-property_list strings_file object_file request_text}"
 
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja \
   -DOFFERSCAN_FUZZ=ON -DOFFERSCAN_TESTS=OFF -DOFFERSCAN_PROFILE=OFF >/dev/null
