@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "legacy/request_test_support.h"
+#include "platform/tr_error.h"
 #include "run_helper.h"
 
 namespace {
@@ -106,6 +107,18 @@ TEST_F(ObsoleteProcessFileTest, ExecutablesWithAndWithoutARequestSection) {
   obsoleteProcessFile(at("Mail.app/Mail").c_str());
   ASSERT_EQ(rmCount, 2);
   EXPECT_EQ(describeStored(list[1]), "message=inside port=P path=" + at("Mail.app/Mail") + " send=[t] menu=[default:I]");
+}
+
+TEST_F(ObsoleteProcessFileTest, AFullStringTableEndsTheProviderAndReleasesItsText) {
+  TRDestroyStringTable(sTable);
+  sTable = TRCreateStringTable(stackPageAligned, 1024, 1024, 0);  // fixed size: fills up
+  TRStringTableInsert(sTable, "", nullptr);
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "Host: host" + std::to_string(i) + "\n";
+  tree.write("Services/Big", text);
+  // The run's guard per provider reports it; the leak checker would report
+  // a stream left open.
+  EXPECT_THROW(obsoleteProcessFile(at("Services/Big").c_str()), TRError);
 }
 
 TEST_F(ObsoleteProcessFileTest, PathsThatWouldNotFitTheBuffersAreSkipped) {
