@@ -16,6 +16,7 @@ void processRequestData(const uint8_t* /*applicationListBytes*/, std::size_t /*a
   const std::size_t imageStart = imageBuffer.length();
   resetServiceEntries();
   resetIndirectLists();
+  TRDestroyStringTable(sTable);  // left over only when an earlier build was cut short
   sTable = TRCreateStringTable(stackHeap, 1024, 65536, 0);
   if (sTable) {
     inServicesDir = false;

@@ -1,0 +1,66 @@
+#include "plist/file_tests.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "run_helper.h"
+
+namespace {
+
+TEST(IsRunnable, ScriptsRunAndOtherFilesDoNot) {
+  TempTree tree;
+  struct Case {
+    const char* name;
+    std::string contents;
+    mode_t mode;
+    bool runnable;
+  };
+  const Case cases[] = {
+      {"script", "#!/bin/sh\nexit 0\n", 0755, true},
+      {"bare #!", "#!", 0700, true},
+      {"one byte", "#", 0755, false},
+      {"empty", "", 0755, false},
+      {"text, no object file", "echo hello\n", 0755, false},
+      {"#! but not executable", "#!/bin/sh\n", 0644, false},
+      {"reversed magic", "!#/bin/sh\n", 0755, false},
+  };
+  for (const Case& c : cases) {
+    std::string path = tree.write(std::string("bin/") + c.name, c.contents, c.mode);
+    EXPECT_EQ(isRunnable(path.c_str()), c.runnable) << c.name;
+  }
+  const std::string script = tree.path() + "/bin/script";
+  const std::string link = tree.path() + "/bin/link";
+  ASSERT_EQ(::symlink(script.c_str(), link.c_str()), 0);
+  EXPECT_TRUE(isRunnable(link.c_str())) << "a link to a script";
+  EXPECT_FALSE(isRunnable((tree.path() + "/bin/missing").c_str()));
+  EXPECT_FALSE(isRunnable((tree.path() + "/bin").c_str())) << "a directory";
+  EXPECT_FALSE(isRunnable(nullptr));
+}
+
+// Execute permission without read permission: the first bytes cannot be
+// read, so the file cannot be judged a script. Checked as an ordinary user,
+// since root reads every file.
+TEST(IsRunnable, ExecutableButUnreadableIsNotRunnable) {
+  TempTree tree;
+  std::string readable = tree.write("bin/readable", "#!/bin/sh\n", 0755);
+  std::string secret = tree.write("bin/secret", "#!/bin/sh\n", 0311);
+  ASSERT_EQ(::chmod(tree.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((tree.path() + "/bin").c_str(), 0755), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    int status = (isRunnable(readable.c_str()) ? 0 : 1) | (isRunnable(secret.c_str()) ? 2 : 0);
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the readable script was refused; 2: the unreadable one accepted";
+}
+
+}  // namespace
