@@ -70,6 +70,7 @@ void addTypedPartner(uint32_t* list, int32_t& count, const char* name, const cha
 }  // namespace
 
 const char* convertType(const char* name) {
+  if (!name) return name;
   TPString type = TPString::stringWithCString(name);
   struct FileNameRule {
     const char* oldPrefix;
@@ -97,6 +98,7 @@ const char* convertType(const char* name) {
 }
 
 void addTypeAndExpand(uint32_t* list, int32_t& count, const char* name) {
+  if (!name) return;
   addType(list, count, name);
   for (const TypePartners* pair = expands; pair->first; ++pair) {
     if (std::strcmp(name, pair->first) == 0) {

@@ -1,0 +1,77 @@
+// A fixture for code that fills the entry under construction: a fresh sTable
+// holding only the empty string, and every module touched by the menu-text
+// and type-name code back in its start state.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/request_data.h"
+#include "entries/service_entry.h"
+#include "menutext/lproj_strings.h"
+#include "plist/pasteboard_types.h"
+#include "storage/tr_string_table.h"
+
+class StringTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetModules();
+    sTable = TRCreateStringTable(0, 1024, 65536, 0);
+    TRStringTableInsert(sTable, "", nullptr);
+  }
+
+  void TearDown() override {
+    TRDestroyStringTable(sTable);
+    sTable = nullptr;
+    resetModules();
+  }
+
+  /// The string at offset.
+  static std::string at(uint32_t offset) { return TRStringTablePtrFromOffset(sTable, offset); }
+
+  /// Every string after the leading empty one, in the order of insertion.
+  static std::vector<std::string> tableStrings() {
+    void* base = nullptr;
+    int32_t used = 0;
+    TRGetStringTableInfo(sTable, &base, &used, nullptr, nullptr, nullptr, nullptr);
+    std::vector<std::string> strings;
+    const char* bytes = static_cast<const char*>(base);
+    for (int32_t position = 1; position < used; position += static_cast<int32_t>(std::strlen(bytes + position)) + 1) {
+      strings.emplace_back(bytes + position);
+    }
+    return strings;
+  }
+
+  /// The names of a type list.
+  static std::vector<std::string> names(const uint32_t* list, int32_t count) {
+    std::vector<std::string> result;
+    for (int32_t i = 0; i < count; ++i) result.push_back(at(list[i]));
+    return result;
+  }
+
+  /// A menu-title list as (language, title) pairs.
+  static std::vector<std::pair<std::string, std::string>> titles(const uint32_t* list, int32_t count) {
+    std::vector<std::pair<std::string, std::string>> result;
+    for (int32_t i = 0; i + 1 < count; i += 2) result.emplace_back(at(list[i]), at(list[i + 1]));
+    return result;
+  }
+
+  /// A key-equivalent list as (language, code) pairs.
+  static std::vector<std::pair<std::string, uint32_t>> keys(const uint32_t* list, int32_t count) {
+    std::vector<std::pair<std::string, uint32_t>> result;
+    for (int32_t i = 0; i + 1 < count; i += 2) result.emplace_back(at(list[i]), list[i + 1]);
+    return result;
+  }
+
+ private:
+  static void resetModules() {
+    resetServiceEntries();
+    resetPasteboardTypes();
+    resetMenuText();
+  }
+};
