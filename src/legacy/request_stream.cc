@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/tp_file_manager.h"
@@ -24,6 +25,13 @@ bool isRequestBundleExtension(const char* extension) {
   return std::strcmp(extension, ".app") == 0 || std::strncmp(extension, ".service", 7) == 0;
 }
 
+// Opening a pipe or a device to look for sections or text would wait on it,
+// or read what is no file; only regular files are read.
+bool pathIsRegularFile(const char* path) {
+  struct stat status;
+  return ::stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool fits(const std::string& path) { return path.size() < requestPathBufferSize; }
 
 TRMemoryStream* openBundleServices(const char* path, bool* isBundle, bool* providerRunnable) {
@@ -42,6 +50,7 @@ TRMemoryStream* openBundleServices(const char* path, bool* isBundle, bool* provi
     if (!fits(executable)) return nullptr;
   }
 
+  if (!pathIsRegularFile(servicesPath.c_str())) return nullptr;
   TRMemoryStream* stream = TRMapFile(servicesPath.c_str(), TR_READONLY);
   if (stream == nullptr) return nullptr;
   if (slash == nullptr) {
@@ -61,8 +70,9 @@ TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerR
   *providerRunnable = true;
   if (pathIsDirectory(path)) return openBundleServices(path, isBundle, providerRunnable);
 
-  TRMemoryStream* stream = TRGetStreamOnSection(path, "__ICON", "__request");
-  if (stream == nullptr) stream = TRGetStreamOnSection(path, "__ICON", "__services");
+  bool regular = pathIsRegularFile(path);
+  TRMemoryStream* stream = regular ? TRGetStreamOnSection(path, "__ICON", "__request") : nullptr;
+  if (stream == nullptr && regular) stream = TRGetStreamOnSection(path, "__ICON", "__services");
   if (stream != nullptr) {
     *providerRunnable = true;
     return stream;
@@ -76,7 +86,7 @@ TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerR
     return openStreamOnServices(path, isBundle, providerRunnable);
   }
 
-  stream = TRMapFile(path, TR_READONLY);
+  stream = regular ? TRMapFile(path, TR_READONLY) : nullptr;
   *providerRunnable = true;
   return stream;
 }

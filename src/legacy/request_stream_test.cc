@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 #include "legacy/request_test_support.h"
 #include "run_helper.h"
@@ -82,7 +83,9 @@ TEST_F(OpenStreamOnServicesTest, DirectoriesThatAreNoRequestBundlesGiveNothing) 
   for (const char* directory : {"Folder", "a.b/Folder", "Thing.apps", "Thing.ap"}) tree.write(std::string(directory) + "/services", "text");
   tree.mkdir("Spell.service");                // no services file
   tree.write("Odd.app/services/x", "text");   // services is a directory
-  for (const char* directory : {"Folder", "a.b/Folder", "Thing.apps", "Thing.ap", "Spell.service", "Odd.app"}) {
+  tree.mkdir("Piped.app");
+  ASSERT_EQ(::mkfifo(at("Piped.app/services").c_str(), 0644), 0);  // would wait for a writer
+  for (const char* directory : {"Folder", "a.b/Folder", "Thing.apps", "Thing.ap", "Spell.service", "Odd.app", "Piped.app"}) {
     SCOPED_TRACE(directory);
     Found found = open(at(directory));
     EXPECT_FALSE(found.text);
@@ -101,6 +104,9 @@ TEST_F(OpenStreamOnServicesTest, PlainFilesAreReadWhole) {
   EXPECT_FALSE(open(at("Services/Missing")).text);
   tree.write("Services/Empty", "");
   EXPECT_FALSE(open(at("Services/Empty")).text);
+  // A named pipe is no file to read: opening it would wait for a writer.
+  ASSERT_EQ(::mkfifo(at("Services/Pipe").c_str(), 0644), 0);
+  EXPECT_FALSE(open(at("Services/Pipe")).text);
 }
 
 TEST_F(OpenStreamOnServicesTest, AnExecutableInsideAnAppBundleFallsBackToItsBundle) {
