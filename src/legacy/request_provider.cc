@@ -1,4 +1,44 @@
 #include "legacy/request_provider.h"
 
-// Placeholder until request sections are read: such providers add nothing.
-void obsoleteProcessFile(const char* /*path*/) {}
+#include <cstring>
+#include <memory>
+
+#include "driver/search_report.h"
+#include "legacy/request_stream.h"
+#include "legacy/request_text.h"
+
+namespace {
+
+struct StreamCloser {
+  void operator()(TRMemoryStream* stream) const { TRCloseMemory(stream, 0); }
+};
+
+}  // namespace
+
+void obsoleteProcessFile(const char* path) {
+  if (path == nullptr || strnlen(path, requestPathBufferSize) >= requestPathBufferSize) return;
+  // The path buffer becomes the provider's directory once the text is found.
+  char providerDir[requestPathBufferSize];
+  std::strcpy(providerDir, path);
+  bool isBundle = false;
+  bool providerRunnable = true;
+  // Closed however the reading ends: a full string table raises.
+  const char* route = nullptr;
+  std::unique_ptr<TRMemoryStream, StreamCloser> stream(
+      openStreamOnServices(providerDir, &isBundle, &providerRunnable, &route));
+  if (!stream) {
+    reportFileSkipped(TPString::stringWithCString(path), "no services property list and no request text");
+    return;
+  }
+  reportProviderRead(TPString::stringWithCString(path), route);
+
+  const char* data = nullptr;
+  int length = 0;
+  int capacity = 0;
+  TRGetMemoryBuffer(stream.get(), &data, &length, &capacity);
+  if (!isBundle) {
+    char* slash = std::strrchr(providerDir, '/');
+    if (slash != nullptr) *slash = '\0';
+  }
+  if (length > 0) processRequestText(data, static_cast<std::size_t>(length), providerDir, providerRunnable);
+}

@@ -2,15 +2,20 @@
 
 #include <climits>
 
+#include "platform/tp_regular_file.h"
+
 struct TRMemoryStream {
-  TPData data;  // keeps the mapping alive
+  TPData data;  // keeps the bytes alive
   const char* bytes;
   std::size_t length;
 };
 
 TRMemoryStream* TRMapFile(const char* path, int mode) {
   if (path == nullptr || mode != TR_READONLY) return nullptr;
-  std::optional<TPData> data = TPData::dataWithContentsOfMappedFile(TPString::stringWithCString(path));
+  // Read, not mapped: a provider that someone truncates while the run reads
+  // it would fault on a mapped page past its new end and end the run.
+  std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));
+  std::optional<TPData> data = file ? file->readAll() : std::nullopt;
   if (!data || data->length() == 0) return nullptr;
   std::size_t length = data->length();
   return TRMemoryStreamOverData(std::move(*data), 0, length);

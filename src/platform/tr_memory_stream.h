@@ -9,8 +9,9 @@ struct TRMemoryStream;
 
 inline constexpr int TR_READONLY = 1;
 
-/// A stream over all bytes of the file; none when it cannot be opened, is
-/// empty or is not a regular file. Only mode TR_READONLY is supported.
+/// A stream over all bytes of the file, read into memory; none when it
+/// cannot be opened, is empty or is not a regular file. Only mode
+/// TR_READONLY is supported.
 TRMemoryStream* TRMapFile(const char* path, int mode);
 /// A stream over length bytes of data from offset; none when the range does
 /// not lie within the data.

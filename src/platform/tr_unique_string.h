@@ -3,3 +3,5 @@
 #pragma once
 
 const char* TRUniqueString(const char* string);
+/// The interned pointer for string when it has been interned; else null.
+const char* TRExistingUniqueString(const char* string);

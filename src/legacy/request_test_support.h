@@ -1,0 +1,115 @@
+// Shared by the request-section tests: a fresh string table and fresh module
+// statics for every test, and a readable picture of an entry.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/request_data.h"
+#include "entries/indirect_lists.h"
+#include "entries/service_entry.h"
+#include "legacy/request_parser.h"
+#include "menutext/lproj_strings.h"
+#include "platform/tp_autorelease_pool.h"
+#include "plist/pasteboard_types.h"
+#include "storage/tr_stack.h"
+#include "storage/tr_string_table.h"
+
+class RequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetModules();
+    sTable = TRCreateStringTable(stackHeap, 1024, 65536, 0);
+    TRStringTableInsert(sTable, "", nullptr);
+  }
+
+  void TearDown() override {
+    TRDestroyStringTable(sTable);
+    sTable = nullptr;
+    resetModules();
+  }
+
+  static void resetModules() {
+    resetServiceEntries();
+    resetIndirectLists();
+    resetPasteboardTypes();
+    resetMenuText();
+    resetRequestParser();
+  }
+
+  // Converted type names live as long as this scope.
+  TPAutoreleasePool pool;
+
+  // Readers of the string table and the lists; public for helpers outside
+  // the fixture.
+ public:
+  using Words = std::vector<uint32_t>;
+
+  static std::string text(uint32_t offset) { return TRStringTablePtrFromOffset(sTable, offset); }
+
+  /// The entry under construction as "field=value" words, fields left at 0
+  /// omitted: "message=compose port=Mail send=[a,b] menu=[default:Open]".
+  static std::string describe(const TRRMEntry& entry) {
+    return describe(entry, Words(sendTypes, sendTypes + stcount), Words(returnTypes, returnTypes + rtcount),
+                    Words(menuItems, menuItems + micount), Words(keyEquivalents, keyEquivalents + kecount));
+  }
+
+  /// An entry of the table, its lists read from the list area.
+  static std::string describeStored(const TRRMEntry& entry) {
+    return describe(entry, stored(entry.sendTypes), stored(entry.returnTypes), stored(entry.menuItems),
+                    stored(entry.keyEquivalents));
+  }
+
+ private:
+  static Words stored(uint16_t index) {
+    Words words;
+    for (int32_t i = index; index != 0 && i < islLength && indirectStrings[i] != 0; ++i) {
+      words.push_back(indirectStrings[i]);
+    }
+    return words;
+  }
+
+  static std::string names(const Words& words) {
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i) out += (i ? "," : "") + text(words[i]);
+    return out;
+  }
+
+  // Pairs of language and title (titles) or language and character (keys).
+  static std::string pairs(const Words& words, bool titles) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
+      out += (i ? "," : "") + text(words[i]) + ":";
+      out += titles ? text(words[i + 1]) : std::string(1, static_cast<char>(words[i + 1]));
+    }
+    return out;
+  }
+
+  static std::string describe(const TRRMEntry& entry, const Words& send, const Words& returned, const Words& menu,
+                              const Words& keys) {
+    std::string out;
+    auto add = [&out](const std::string& word) { out += (out.empty() ? "" : " ") + word; };
+    auto field = [&](const char* name, uint32_t offset) {
+      if (offset != 0) add(std::string(name) + "=" + text(offset));
+    };
+    field("message", entry.message);
+    field("port", entry.port);
+    field("path", entry.path);
+    field("userData", entry.userData);
+    field("host", entry.host);
+    if (entry.flags != 0) {
+      char flags[16];
+      std::snprintf(flags, sizeof flags, "flags=0x%02x", entry.flags);
+      add(flags);
+    }
+    if (entry.timeout != 0) add("timeout=" + std::to_string(entry.timeout));
+    if (!send.empty()) add("send=[" + names(send) + "]");
+    if (!returned.empty()) add("return=[" + names(returned) + "]");
+    if (!menu.empty()) add("menu=[" + pairs(menu, true) + "]");
+    if (!keys.empty()) add("keys=[" + pairs(keys, false) + "]");
+    return out;
+  }
+};
