@@ -13,26 +13,26 @@
 namespace {
 
 // The keys, in their normalised form; messages name them so.
-const char* const keySpellChecker = "tpspellchecker";
-const char* const keyFilter = "tpfilter";
-const char* const keyPrintFilter = "tpprintfilter";
-const char* const keyMessage = "tpmessage";
-const char* const keyInputMechanism = "tpinputmechanism";
-const char* const keyPortName = "tpportname";
-const char* const keyExecutable = "tpexecutable";
-const char* const keyHost = "tphost";
-const char* const keyActivateProvider = "tpactivateprovider";
-const char* const keyDeviceDependent = "tpdevicedependent";
-const char* const keyDeactivateRequestor = "tpdeactivaterequestor";
-const char* const keyUserData = "tpuserdata";
-const char* const keyDictionaryExtension = "tpdictionaryextension";
-const char* const keyTimeout = "tptimeout";
-const char* const keySendTypes = "tpsendtypes";
-const char* const keyLanguages = "tplanguages";
-const char* const keyReturnTypes = "tpreturntypes";
-const char* const keyProviderName = "tpprovidername";
-const char* const keyMenuItem = "tpmenuitem";
-const char* const keyKeyEquivalent = "tpkeyequivalent";
+constexpr const char* keySpellChecker = "tpspellchecker";
+constexpr const char* keyFilter = "tpfilter";
+constexpr const char* keyPrintFilter = "tpprintfilter";
+constexpr const char* keyMessage = "tpmessage";
+constexpr const char* keyInputMechanism = "tpinputmechanism";
+constexpr const char* keyPortName = "tpportname";
+constexpr const char* keyExecutable = "tpexecutable";
+constexpr const char* keyHost = "tphost";
+constexpr const char* keyActivateProvider = "tpactivateprovider";
+constexpr const char* keyDeviceDependent = "tpdevicedependent";
+constexpr const char* keyDeactivateRequestor = "tpdeactivaterequestor";
+constexpr const char* keyUserData = "tpuserdata";
+constexpr const char* keyDictionaryExtension = "tpdictionaryextension";
+constexpr const char* keyTimeout = "tptimeout";
+constexpr const char* keySendTypes = "tpsendtypes";
+constexpr const char* keyLanguages = "tplanguages";
+constexpr const char* keyReturnTypes = "tpreturntypes";
+constexpr const char* keyProviderName = "tpprovidername";
+constexpr const char* keyMenuItem = "tpmenuitem";
+constexpr const char* keyKeyEquivalent = "tpkeyequivalent";
 
 constexpr int32_t typeLimit = 511;  // a list takes elements while its count is at most this
 constexpr int32_t pairLimit = 31;
