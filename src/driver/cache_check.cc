@@ -134,6 +134,8 @@ class Checker {
   bool checkList(uint16_t index, bool onlyStrings, std::size_t fieldAt) {
     if (index == 0) return true;
     if (index >= h_.listWords) return fail("list index past the list area", fieldAt);
+    // The writer stores no empty list: a count of 0 gives index 0.
+    if (listWord(index) == 0) return fail("list index names an empty list", fieldAt);
     bool stringTurn = true;
     for (uint32_t i = index;; ++i) {
       if (i >= h_.listWords) return fail("list without terminator", fieldAt);

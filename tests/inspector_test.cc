@@ -1,0 +1,205 @@
+// offerscan-inspect: its dump, its checks, its JSON and its explanations.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "provider_fixtures.h"
+#include "run_helper.h"
+
+namespace {
+
+const std::string services = "home/Library/Services";
+
+std::string servicesPlist(const std::string& dictionaries) { return "{ TPServices = (" + dictionaries + "); }"; }
+
+// A tree whose cache has several groups, translations, key equivalents and
+// a service from request text.
+void addMixedProviders(const TempTree& tree) {
+  tree.write(services + "/Mail.app/Info.plist",
+             servicesPlist("{ TPMessage = mail; TPPortName = Mail; TPSendTypes = (TRAsciiPboardType); "
+                           "TPMenuItem = { default = \"Mail It\"; French = Poster; }; "
+                           "TPKeyEquivalent = { default = M; }; },"
+                           "{ TPFilter = toText; TPPortName = Conv; TPInputMechanism = TPMapFile; "
+                           "TPSendTypes = (a); TPReturnTypes = (b); }"));
+  tree.write(services + "/Mail.app/French.lproj/ServicesMenu.strings", "\"Poster\" = \"Poster (fr)\";\n");
+  tree.write(services + "/Tool", "Message: count\nPort: Tool\nSend Type: TRAsciiPboardType\nMenu Item: Count\n");
+}
+
+std::string latin1(const std::string& utf8) {
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else {
+      bytes += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    }
+  }
+  return bytes;
+}
+
+TEST(Inspector, PrintsTheDumpOfTheRunThatMadeTheCache) {
+  TempTree tree;
+  addMixedProviders(tree);
+  RunResult run = runOfferscanBinary(tree, {"-v"});
+  ASSERT_EQ(run.status, 0);
+  ASSERT_NE(run.out, "");
+  RunResult inspectDefault = runInspectBinary(tree, {});
+  EXPECT_EQ(inspectDefault.status, 0);
+  EXPECT_EQ(inspectDefault.err, "");
+  EXPECT_EQ(inspectDefault.out, run.out);
+  EXPECT_EQ(runInspectBinary(tree, {tree.cachePath()}).out, run.out);
+}
+
+TEST(Inspector, AnEmptyCacheIsValidAndPrintsNothing) {
+  TempTree tree;
+  ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
+  RunResult inspect = runInspectBinary(tree, {});
+  EXPECT_EQ(inspect.status, 0);
+  EXPECT_EQ(inspect.out, "");
+}
+
+TEST(Inspector, NamesTheFirstBrokenRuleOfACorruptCache) {
+  TempTree tree;
+  addMixedProviders(tree);
+  ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
+  const std::string cache = readValidCache(tree);
+  auto word = [&](std::size_t at) {
+    return uint32_t{static_cast<unsigned char>(cache[at])} << 24 |
+           uint32_t{static_cast<unsigned char>(cache[at + 1])} << 16 |
+           uint32_t{static_cast<unsigned char>(cache[at + 2])} << 8 | static_cast<unsigned char>(cache[at + 3]);
+  };
+  auto put32 = [](std::string& bytes, std::size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+  };
+  const std::size_t headsOffset = word(36);
+  struct Case {
+    const char* rule;
+    std::function<void(std::string&)> corrupt;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {"version is not 3", [&](std::string& b) { put32(b, 0, 4); }, 0},
+      {"file shorter than the 44-byte header", [](std::string& b) { b.resize(30); }, 30},
+      {"list area does not end the file", [](std::string& b) { b.resize(b.size() - 4); }, 24},
+      {"string area empty or past the end of the file", [&](std::string& b) { put32(b, 16, 1u << 20); }, 16},
+      {"message is not the offset of a string", [&](std::string& b) { put32(b, 44, word(44) + 1); }, 44},
+      {"list area does not end with a terminator", [&](std::string& b) { put32(b, b.size() - 4, 1); },
+       cache.size() - 4},
+      {"heads list disagrees with isHead", [&](std::string& b) { put32(b, headsOffset, 2); }, headsOffset},
+      {"sendTypes: list index names an empty list", [&](std::string& b) { b[44 + 48 + 21] ^= 1; }, 44 + 48 + 20},
+      // The third entry (from the request text) follows the first in its group.
+      {"next chain leaves its type group", [&](std::string& b) { b.replace(44 + 96 + 20, 2, b.substr(44 + 48 + 20, 2)); },
+       44 + 96 + 20},
+  };
+  for (const Case& c : cases) {
+    std::string corrupt = cache;
+    c.corrupt(corrupt);
+    std::string path = tree.write("corrupt.cache", corrupt);
+    RunResult inspect = runInspectBinary(tree, {path});
+    EXPECT_EQ(inspect.status, 1) << c.rule;
+    EXPECT_EQ(inspect.err, "offerscan-inspect: " + path + ": invalid cache: " + c.rule + " (byte " +
+                               std::to_string(c.offset) + ")\n");
+    EXPECT_EQ(inspect.out, "");
+  }
+  RunResult missing = runInspectBinary(tree, {tree.path() + "/none"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "offerscan-inspect: " + tree.path() + "/none: cannot read the file\n");
+}
+
+TEST(Inspector, JsonParsesAndGivesBackTheExactStrings) {
+  TempTree tree;
+  addMixedProviders(tree);
+  // ISO-8859-1 and UTF-8 bytes in names: both must come back byte for byte.
+  tree.write(services + "/Caf\xE9.plist",
+             servicesPlist("{ TPMessage = \"caf\\351\"; TPPortName = \"\xC3\xA9t\xC3\xA9\"; TPSendTypes = (x); "
+                           "TPMenuItem = { default = \"\\U03A9\"; }; TPTimeout = 250; TPActivateProvider = no; }"));
+  ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
+  DecodedCache cache = decodedCache(tree);
+  RunResult inspect = runInspectBinary(tree, {"--json"});
+  ASSERT_EQ(inspect.status, 0);
+  nlohmann::json document = nlohmann::json::parse(inspect.out);
+  EXPECT_EQ(document["header"]["version"], 3);
+  ASSERT_EQ(document["entries"].size(), cache.entries.size());
+  EXPECT_EQ(document["heads"].get<std::vector<uint32_t>>(), cache.heads);
+  for (std::size_t i = 0; i < cache.entries.size(); ++i) {
+    const nlohmann::json& e = document["entries"][i];
+    const DecodedEntry& expected = cache.entries[i];
+    EXPECT_EQ(latin1(e["message"]), expected.message);
+    EXPECT_EQ(latin1(e["port"]), expected.port);
+    std::vector<std::string> sendTypes;
+    for (const auto& t : e["sendTypes"]) sendTypes.push_back(latin1(t));
+    EXPECT_EQ(sendTypes, expected.sendTypes);
+    ASSERT_EQ(e["menuItems"].size(), expected.menuItems.size());
+    for (std::size_t m = 0; m < expected.menuItems.size(); ++m) {
+      EXPECT_EQ(latin1(e["menuItems"][m]["title"]), expected.menuItems[m].second);
+    }
+    EXPECT_EQ(e["timeout"], expected.timeout);
+    EXPECT_EQ(e["isHead"], expected.isHead);
+  }
+  const nlohmann::json& cafe = document["entries"][0];  // "Caf\xE9.plist" sorts first
+  EXPECT_EQ(cafe["message"], "caf\u00e9");
+  EXPECT_EQ(cafe["kind"], "message");
+  EXPECT_EQ(cafe["flags"], nlohmann::json({"noActivate", "fromPropertyList"}));
+  EXPECT_EQ(document["entries"][2]["kind"], "filter");
+}
+
+TEST(Inspector, ExplainsWhyEachServiceWasDroppedAndWritesNothing) {
+  TempTree tree;
+  std::string notRunnable = tree.write("tools/plain", "not a program\n", 0755);
+  std::string bundle = tree.write(
+      services + "/Rules.plist",
+      servicesPlist("{ TPMessage = ok; TPPortName = P; TPSendTypes = (s); TPMenuItem = { default = Ok; }; },"
+                    "{ TPMessage = noMenu; TPPortName = P; TPSendTypes = (s); },"
+                    "{ TPMessage = noPort; TPSendTypes = (s); TPMenuItem = { default = M; }; },"
+                    "{ TPMessage = noTypes; TPPortName = P; TPMenuItem = { default = M; }; },"
+                    "{ TPMessage = badExe; TPPortName = P; TPSendTypes = (s); TPMenuItem = { default = M; }; "
+                    "TPExecutable = \"" + notRunnable + "\"; },"
+                    "{ TPPortName = P; TPSendTypes = (s); TPMenuItem = { default = M; }; },"
+                    "{ TPFilter = f; TPPortName = P; TPSendTypes = (s); },"
+                    "{ TPSpellChecker = speller; TPExecutable = /bin/sh; }"));
+  std::string text = tree.write(services + "/Text", "Port: x\n");
+  std::string broken = tree.write(services + "/Broken.plist", "{ TPServices = \"x\"; }");
+  std::string nothing = tree.mkdir(services + "/Folder");
+  RunResult explain = runInspectBinary(tree, {"--explain"});
+  EXPECT_EQ(explain.status, 0);
+  EXPECT_EQ(explain.out,
+            broken + ": skipped: the services property list is not an array\n" +
+            nothing + ": skipped: no services property list and no request text\n" +
+            bundle + ": property-list file\n"
+            "  ok: accepted\n"
+            "  noMenu: dropped: no menu item\n"
+            "  noPort: dropped: no port\n"
+            "  noTypes: dropped: no send or return types\n"
+            "  badExe: dropped: executable not runnable: " + notRunnable + "\n"
+            "  (no message): dropped: no message\n"
+            "  f: dropped: no return types\n"
+            "  speller: dropped: no languages or user data\n" +
+            text + ": plain file\n"
+            "  (no message): dropped: no message\n"
+            "2 providers read, 1 services accepted, 8 services dropped, 2 files skipped\n");
+  EXPECT_FALSE(fileExists(tree.cachePath()));
+  EXPECT_FALSE(fileExists(tree.lockPath()));
+}
+
+TEST(Inspector, UsageHelpAndVersion) {
+  TempTree tree;
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Case cases[] = {{{"--bogus"}, 2}, {{"a", "b"}, 2}, {{"--json", "--explain"}, 2},
+                        {{"--help"}, 0},  {{"--version"}, 0}};
+  for (const Case& c : cases) {
+    RunResult inspect = runInspectBinary(tree, c.arguments);
+    EXPECT_EQ(inspect.status, c.status) << c.arguments[0];
+    if (c.status == 2) {
+      EXPECT_NE(inspect.err.find("usage: offerscan-inspect"), std::string::npos);
+    } else {
+      EXPECT_NE(inspect.out, "");
+    }
+  }
+}
+
+}  // namespace
