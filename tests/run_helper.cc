@@ -75,6 +75,7 @@ StartedRun startOfferscanBinary(const TempTree& tree, const std::vector<std::str
     }
     ::setenv("TARN_ROOT", tree.root().c_str(), 1);
     if (options.uid >= 0 && (::setgid(options.uid) != 0 || ::setuid(options.uid) != 0)) _exit(126);
+    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) _exit(125);
     std::vector<char*> argv;
     std::string program = options.program.empty() ? OFFERSCAN_BINARY : options.program;
     argv.push_back(program.data());

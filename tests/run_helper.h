@@ -41,6 +41,8 @@ struct RunOptions {
   /// The program to run; the built offerscan when empty.
   std::string program;
   bool unsetHome = false;
+  /// The directory the program starts in; the test's own when empty.
+  std::string workingDirectory;
   /// Run as this user id (for tests that need permissions to bite as root).
   int uid = -1;
 };
