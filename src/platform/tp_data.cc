@@ -67,8 +67,10 @@ std::optional<TPData> TPData::dataWithContentsOfMappedFile(const TPString& path)
 }
 
 std::optional<TPData> TPData::dataWithContentsOfFile(const TPString& path) {
-  FileDescriptor file{::open(path.fileSystemRepresentation().c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return std::nullopt;
+  // Non-blocking and regular files only: a named pipe must not hang the run.
+  FileDescriptor file{::open(path.fileSystemRepresentation().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  struct stat info;
+  if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   for (;;) {

@@ -19,7 +19,8 @@ class TPData {
   /// The file mapped read-only; none when it cannot be opened or mapped (an
   /// empty file maps to empty data).
   static std::optional<TPData> dataWithContentsOfMappedFile(const TPString& path);
-  /// The file read into memory; none when it cannot be read.
+  /// The file read into memory; none when it cannot be read or is not a
+  /// regular file.
   static std::optional<TPData> dataWithContentsOfFile(const TPString& path);
 
   const uint8_t* bytes() const { return bytes_; }
