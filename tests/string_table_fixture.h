@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/request_data.h"
+#include "entries/indirect_lists.h"
 #include "entries/service_entry.h"
 #include "menutext/lproj_strings.h"
 #include "plist/pasteboard_types.h"
@@ -29,6 +30,13 @@ class StringTableTest : public ::testing::Test {
     TRDestroyStringTable(sTable);
     sTable = nullptr;
     resetModules();
+  }
+
+  /// The offset of text, inserted when new.
+  static uint32_t str(const std::string& text) {
+    uint32_t offset = 0;
+    TRStringTableInsert(sTable, text.c_str(), &offset);
+    return offset;
   }
 
   /// The string at offset.
@@ -71,6 +79,7 @@ class StringTableTest : public ::testing::Test {
  private:
   static void resetModules() {
     resetServiceEntries();
+    resetIndirectLists();
     resetPasteboardTypes();
     resetMenuText();
   }

@@ -13,29 +13,12 @@
 #include "entries/indirect_lists.h"
 #include "entries/service_entry.h"
 
+#include "string_table_fixture.h"
+
 namespace {
 
-class CacheImage : public testing::Test {
+class CacheImage : public StringTableTest {
  protected:
-  void SetUp() override {
-    resetServiceEntries();
-    resetIndirectLists();
-    sTable = TRCreateStringTable(stackHeap, 1024, 65536, 0);
-    TRStringTableInsert(sTable, "", nullptr);
-  }
-  void TearDown() override {
-    resetServiceEntries();
-    resetIndirectLists();
-    TRDestroyStringTable(sTable);
-    sTable = nullptr;
-  }
-
-  static uint32_t str(const std::string& text) {
-    uint32_t offset = 0;
-    TRStringTableInsert(sTable, text.c_str(), &offset);
-    return offset;
-  }
-
   // A message service with one send type and one menu item for "default".
   static int addService(uint32_t message, uint32_t port, uint32_t type, uint32_t title, uint32_t host = 0) {
     TRRMEntry entry;

@@ -11,29 +11,12 @@
 #include "entries/indirect_lists.h"
 #include "entries/service_entry.h"
 
+#include "string_table_fixture.h"
+
 namespace {
 
-class VerboseDump : public testing::Test {
+class VerboseDump : public StringTableTest {
  protected:
-  void SetUp() override {
-    resetServiceEntries();
-    resetIndirectLists();
-    sTable = TRCreateStringTable(stackHeap, 1024, 65536, 0);
-    TRStringTableInsert(sTable, "", nullptr);
-  }
-  void TearDown() override {
-    resetServiceEntries();
-    resetIndirectLists();
-    TRDestroyStringTable(sTable);
-    sTable = nullptr;
-  }
-
-  static uint32_t str(const std::string& text) {
-    uint32_t offset = 0;
-    TRStringTableInsert(sTable, text.c_str(), &offset);
-    return offset;
-  }
-
   static uint16_t store(std::vector<uint32_t> values) {
     values.push_back(0);
     return static_cast<uint16_t>(addToIndirectStringList(values.data(), static_cast<int32_t>(values.size()) - 1, false));

@@ -11,27 +11,20 @@
 #include "entries/indirect_lists.h"
 #include "entries/service_entry.h"
 
+#include "string_table_fixture.h"
+
 namespace {
 
 const char* const fullMessage = "offerscan: service cache full; further services are skipped.\n";
 
-class FormatLimits : public testing::Test {
+class FormatLimits : public StringTableTest {
  protected:
   void SetUp() override {
-    resetServiceEntries();
-    resetIndirectLists();
-    sTable = TRCreateStringTable(stackHeap, 1024, 65536, 0);
-    TRStringTableInsert(sTable, "", nullptr);
+    StringTableTest::SetUp();
     TRStringTableInsert(sTable, "msg", &message);
     TRStringTableInsert(sTable, "Port", &port);
     TRStringTableInsert(sTable, "default", &language);
     TRStringTableInsert(sTable, "Title", &title);
-  }
-  void TearDown() override {
-    resetServiceEntries();
-    resetIndirectLists();
-    TRDestroyStringTable(sTable);
-    sTable = nullptr;
   }
 
   // A message service whose send types are the given values (usable), or

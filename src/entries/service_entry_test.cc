@@ -12,31 +12,18 @@
 #include "entries/indirect_lists.h"
 #include "run_helper.h"
 
+#include "string_table_fixture.h"
+
 namespace {
 
 using Words = std::vector<uint32_t>;
 
-class ServiceEntries : public testing::Test {
+class ServiceEntries : public StringTableTest {
  protected:
   void SetUp() override {
-    resetServiceEntries();
-    resetIndirectLists();
-    sTable = TRCreateStringTable(stackHeap, 1024, 65536, 0);
-    TRStringTableInsert(sTable, "", nullptr);
+    StringTableTest::SetUp();
     script = tree.write("bin/tool", "#!/bin/sh\nexit 0\n", 0755);
     plainText = tree.write("bin/notes", "not a program\n", 0755);
-  }
-  void TearDown() override {
-    resetServiceEntries();
-    resetIndirectLists();
-    TRDestroyStringTable(sTable);
-    sTable = nullptr;
-  }
-
-  static uint32_t str(const std::string& text) {
-    uint32_t offset = 0;
-    TRStringTableInsert(sTable, text.c_str(), &offset);
-    return offset;
   }
 
   static Words listAt(uint16_t index) {
