@@ -293,3 +293,22 @@ TEST(PlistProviders, EntriesWithTheSameTypesFormOneGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlistProviders, AnApplicationListProviderThatRaisesIsSkippedAndTheListGoesOn) {
+  TempTree tree;
+  std::string bad = tree.write("apps/Bad.app/Info.plist",
+                               servicesPlist(usableMessage("first") + ", { TPMessage = (an, array); }"));
+  std::string good = tree.write("apps/Good.app/Info.plist", servicesPlist(usableMessage("second")));
+  bad = bad.substr(0, bad.rfind('/'));
+  good = good.substr(0, good.rfind('/'));
+  tree.write(tree.appListPath().substr(tree.path().size() + 1), bad + '\0' + good + '\0');
+  RunResult run = runOfferscanBinary(tree, {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "Skipping file " + bad +
+                         " due to exception: TPInvalidArgumentException: an array does not respond to a string message\n");
+  EXPECT_EQ(messages(decodedCache(tree)), (std::vector<std::string>{"first", "second"}));
+}
+
+}  // namespace
