@@ -33,12 +33,8 @@ void createServicesDirectory(const TPString& servicesDirectory) {
 // the cache missing.
 int installCache(const TPMutableData& image, const RunPaths& paths) {
   TPFileManager& manager = TPFileManager::defaultManager();
-  if (!image.writeToFile(paths.lockPath, false)) {
-    manager.removeFileAtPath(paths.lockPath);
-    TPLog("offerscan: could not create cache file.");
-    return 1;
-  }
-  if (!manager.movePath(paths.lockPath, paths.cachePath)) {
+  if (!image.writeToFile(paths.lockPath, false) || !manager.movePath(paths.lockPath, paths.cachePath)) {
+    // The old cache stays; the lock goes, so that the next run may try.
     manager.removeFileAtPath(paths.lockPath);
     TPLog("offerscan: could not create cache file.");
     return 1;
