@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "driver/command_line.h"
+#include "provider_fixtures.h"
 #include "run_helper.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST(RunFrame, NoArgumentsInstallsAnEmptyCacheAndLeavesNoLock) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
   ASSERT_TRUE(fileExists(tree.cachePath()));
-  EXPECT_EQ(readFile(tree.cachePath()), "");
+  EXPECT_EQ(readValidCache(tree), "");
   EXPECT_FALSE(fileExists(tree.lockPath()));
 }
 
@@ -89,6 +90,7 @@ TEST(RunFrame, AStaleLockIsReplacedAndTheRunBuilds) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(fileExists(tree.cachePath()));
+  readValidCache(tree);
   EXPECT_FALSE(fileExists(tree.lockPath()));
 }
 
@@ -126,6 +128,7 @@ TEST(RunFrame, CombinedFlagsAreADirectoryName) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(fileExists(tree.cachePath()));  // not taken as "-d"
+  readValidCache(tree);
 }
 
 TEST(RunFrame, UnwritableServicesDirectoryKeepsTheOldCache) {
@@ -136,6 +139,7 @@ TEST(RunFrame, UnwritableServicesDirectoryKeepsTheOldCache) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "offerscan: could not create cache file.\n");
   EXPECT_EQ(readFile(tree.cachePath()), "OLD");
+  EXPECT_FALSE(fileExists(tree.lockPath()));
 }
 
 TEST(RunFrame, HomeThatDoesNotExistFailsCleanly) {
@@ -158,6 +162,7 @@ TEST(RunFrame, UnreadableApplicationListCountsAsAbsent) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(fileExists(tree.cachePath()));
+  readValidCache(tree);
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ StartedRun startOfferscanBinary(const TempTree& tree, const std::vector<std::str
     ::setenv("TARN_ROOT", tree.root().c_str(), 1);
     if (options.uid >= 0 && (::setgid(options.uid) != 0 || ::setuid(options.uid) != 0)) _exit(126);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) _exit(125);
+    if (options.timeLimitSeconds != 0) ::alarm(options.timeLimitSeconds);  // survives the exec
     std::vector<char*> argv;
     std::string program = options.program.empty() ? OFFERSCAN_BINARY : options.program;
     argv.push_back(program.data());
@@ -122,6 +123,15 @@ std::string readFile(const std::string& path) {
 bool fileExists(const std::string& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
+}
+
+void chownTree(const std::string& path, int uid) {
+  ::lchown(path.c_str(), uid, uid);
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(path, ignored); it != fs::recursive_directory_iterator();
+       it.increment(ignored)) {
+    ::lchown(it->path().c_str(), uid, uid);
+  }
 }
 
 void ageFile(const std::string& path, double secondsAgo) {

@@ -45,6 +45,10 @@ struct RunOptions {
   std::string workingDirectory;
   /// Run as this user id (for tests that need permissions to bite as root).
   int uid = -1;
+  /// When not 0, the run is killed by SIGALRM after this many seconds (status
+  /// 128 + SIGALRM), so that a run that hangs fails its test instead of
+  /// blocking the suite.
+  unsigned timeLimitSeconds = 0;
 };
 
 /// A run started in the background.
@@ -66,5 +70,7 @@ RunResult runInspectBinary(const TempTree& tree, const std::vector<std::string>&
 
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+/// Gives a file or directory, and everything below it, to the user id.
+void chownTree(const std::string& path, int uid);
 /// Sets a file's modification time to secondsAgo before now.
 void ageFile(const std::string& path, double secondsAgo);

@@ -61,10 +61,7 @@ int explainSearch(const std::vector<std::string>& directories) {
     return 1;
   }
   RunPaths paths = runPathsFor(plinth->stringByAppendingPathComponent("services"));
-  std::optional<TPData> applicationList;
-  if (TPFileManager::defaultManager().isReadableFileAtPath(paths.applicationListPath)) {
-    applicationList = TPData::dataWithContentsOfFile(paths.applicationListPath);
-  }
+  std::optional<TPData> applicationList = readApplicationList(paths);
   std::vector<TPString> extra;
   for (const std::string& directory : directories) extra.push_back(TPString::stringWithCString(directory));
 

@@ -12,6 +12,7 @@
 #include "platform/tp_file_manager.h"
 #include "platform/tp_format.h"
 #include "platform/tp_process.h"
+#include "platform/tp_regular_file.h"
 #include "platform/tr_vm.h"
 
 namespace {
@@ -28,9 +29,10 @@ void createServicesDirectory(const TPString& servicesDirectory) {
   manager.createDirectoryAtPath(servicesDirectory);
 }
 
-// Writes the image into the lock file and moves it onto the cache path: one
-// rename installs the cache and releases the lock, and readers never find
-// the cache missing.
+}  // namespace
+
+// One rename installs the cache and releases the lock, and readers never
+// find the cache missing.
 int installCache(const TPMutableData& image, const RunPaths& paths) {
   TPFileManager& manager = TPFileManager::defaultManager();
   if (!image.writeToFile(paths.lockPath, false) || !manager.movePath(paths.lockPath, paths.cachePath)) {
@@ -42,7 +44,13 @@ int installCache(const TPMutableData& image, const RunPaths& paths) {
   return 0;
 }
 
-}  // namespace
+// Read, not mapped: a list truncated while the run reads it must not bring
+// the run down; and never opened blocking: a named pipe must not hang it.
+std::optional<TPData> readApplicationList(const RunPaths& paths) {
+  if (!TPFileManager::defaultManager().isReadableFileAtPath(paths.applicationListPath)) return std::nullopt;
+  std::optional<TPRegularFile> file = TPRegularFile::openAtPath(paths.applicationListPath);
+  return file ? file->readAll() : std::nullopt;
+}
 
 RunPaths runPathsFor(const TPString& servicesDirectory) {
   RunPaths paths;
@@ -75,12 +83,7 @@ int runOfferscan(const std::vector<TPString>& arguments) {
   // A failure here shows up later, as a failure to lock or to install.
   createServicesDirectory(paths.servicesDirectory);
 
-  // Read, not mapped: a list truncated while the run reads it must not
-  // bring the run down.
-  std::optional<TPData> applicationList;
-  if (manager.isReadableFileAtPath(paths.applicationListPath)) {
-    applicationList = TPData::dataWithContentsOfFile(paths.applicationListPath);
-  }
+  std::optional<TPData> applicationList = readApplicationList(paths);
 
   bool lockHeld = false;
   if (!debug) {

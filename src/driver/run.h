@@ -1,8 +1,10 @@
 // One run of the program, from the command line to the installed cache.
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "platform/tp_data.h"
 #include "platform/tp_string.h"
 
 /// Paths of one run, formed from the user services directory.
@@ -14,6 +16,15 @@ struct RunPaths {
 };
 
 RunPaths runPathsFor(const TPString& servicesDirectory);
+
+/// The application list's bytes; none when it is missing, unreadable or no
+/// regular file.
+std::optional<TPData> readApplicationList(const RunPaths& paths);
+
+/// Writes the image into the lock file and moves it onto the cache path.
+/// Returns 0 once the new cache is in place; else 1, with "could not create
+/// cache file." logged, the old cache untouched and the lock file removed.
+int installCache(const TPMutableData& image, const RunPaths& paths);
 
 /// Runs the program on its argument vector (program name first) and returns
 /// the exit status.

@@ -1,0 +1,184 @@
+// The install under failing system calls. The Nth call through the system
+// call table fails, for N = 1, 2, ... until an install meets no fault: after
+// every trial the cache in place is the old one or the whole new one, the
+// status says which, and no lock or temporary file is left behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "driver/run.h"
+#include "driver/run_lock.h"
+#include "platform/tp_system_calls.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The fault plan of one trial, read by the stand-in calls.
+struct FaultPlan {
+  int failAt = 0;        // the call number that fails (1-based); 0 for none
+  bool persistent = false;  // every later call fails too: the disk stays broken
+  int error = EIO;
+  int calls = 0;
+  bool fired = false;
+  std::string firedOn;  // the call that failed first
+};
+
+FaultPlan plan;
+TPSystemCalls real;
+
+FaultPlan failing(int failAt, bool persistent, int error) {
+  FaultPlan trial;
+  trial.failAt = failAt;
+  trial.persistent = persistent;
+  trial.error = error;
+  return trial;
+}
+
+// Counts the call; true when it must fail (errno is then set).
+bool failsNow(const char* call) {
+  ++plan.calls;
+  if (plan.failAt == 0 || plan.calls < plan.failAt || (plan.calls > plan.failAt && !plan.persistent)) return false;
+  if (!plan.fired) plan.firedOn = call;
+  plan.fired = true;
+  errno = plan.error;
+  return true;
+}
+
+int faultyOpen(const char* path, int flags, mode_t mode) {
+  return failsNow("open") ? -1 : real.open(path, flags, mode);
+}
+// At most 7 bytes a call, so that an image takes many writes and each of
+// them gets its turn to fail.
+ssize_t faultyWrite(int fd, const void* bytes, std::size_t length) {
+  return failsNow("write") ? -1 : real.write(fd, bytes, std::min<std::size_t>(length, 7));
+}
+int faultyFsync(int fd) {
+  struct stat info;
+  bool directory = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+  return failsNow(directory ? "fsync of the directory" : "fsync") ? -1 : real.fsync(fd);
+}
+int faultyClose(int fd) {
+  if (!failsNow("close")) return real.close(fd);
+  real.close(fd);  // a failed close still releases the descriptor
+  return -1;
+}
+int faultyRename(const char* from, const char* to) { return failsNow("rename") ? -1 : real.rename(from, to); }
+int faultyUnlink(const char* path) { return failsNow("unlink") ? -1 : real.unlink(path); }
+int faultyMkdir(const char* path, mode_t mode) { return failsNow("mkdir") ? -1 : real.mkdir(path, mode); }
+
+std::string contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class InstallUnderFaults : public testing::Test {
+ protected:
+  void SetUp() override {
+    TPResetSystemCalls();
+    real = TPSystemCallTable();
+    directory = fs::temp_directory_path() / ("offerscan-install-" + std::to_string(::getpid()));
+    fs::remove_all(directory);
+    for (int i = 0; i < 200; ++i) newImage += static_cast<char>(i * 7);
+  }
+  void TearDown() override {
+    TPResetSystemCalls();
+    fs::remove_all(directory);
+  }
+
+  struct Outcome {
+    int status;
+    std::string messages;
+  };
+
+  // One trial in a fresh services directory that holds the old cache and
+  // this run's lock.
+  Outcome installWithPlan(const FaultPlan& trialPlan) {
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+    paths = runPathsFor(TPString::stringWithCString(directory.string()));
+    std::ofstream(paths.cachePath.fileSystemRepresentation(), std::ios::binary) << oldCache;
+    EXPECT_EQ(takeLock(paths.lockPath), LockOutcome::held);
+    TPMutableData image = TPMutableData::dataWithCapacity(1024);
+    image.appendBytes(newImage.data(), newImage.size());
+
+    plan = trialPlan;
+    TPSystemCallTable() = {faultyOpen, faultyWrite, faultyFsync, faultyClose, faultyRename, faultyUnlink, faultyMkdir};
+    testing::internal::CaptureStderr();
+    int status = installCache(image, paths);
+    std::string messages = testing::internal::GetCapturedStderr();
+    TPResetSystemCalls();
+    return {status, messages};
+  }
+
+  // Runs N = 1, 2, ... until an install meets no fault; returns the trials.
+  int everyCallFailsInTurn(bool persistent, int error) {
+    for (int n = 1; n < 10000; ++n) {
+      SCOPED_TRACE("call " + std::to_string(n) + (persistent ? " and after" : ""));
+      Outcome outcome = installWithPlan(failing(n, persistent, error));
+      std::string cache = contents(paths.cachePath.fileSystemRepresentation());
+      bool installed = cache == newImage;
+      EXPECT_TRUE(installed || cache == oldCache) << "a cache that is neither the old nor the new one";
+      // Only the flush of the directory comes after the rename: the new cache
+      // is in place then, and the run has not failed. Any earlier failure
+      // may leave the image unwritten on disk, however it reads now.
+      if (plan.fired && plan.firedOn != "fsync of the directory") {
+        EXPECT_FALSE(installed) << "installed although the " << plan.firedOn << " failed";
+      }
+      // A failure reported as success, or a success reported as failure, is a fault.
+      EXPECT_EQ(outcome.status, installed ? 0 : 1);
+      EXPECT_EQ(outcome.messages, installed ? "" : "offerscan: could not create cache file.\n");
+      std::vector<std::string> left;
+      for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        left.push_back(entry.path().filename().string());
+      }
+      std::vector<std::string> expected = {paths.cachePath.lastPathComponent().fileSystemRepresentation()};
+      // A disk that stays broken may not let the lock go; it goes stale.
+      if (persistent && !installed && fs::exists(paths.lockPath.fileSystemRepresentation())) {
+        expected.push_back(".lock");
+      }
+      std::sort(left.begin(), left.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(left, expected);
+      if (!plan.fired) {
+        EXPECT_TRUE(installed);
+        return n;
+      }
+    }
+    ADD_FAILURE() << "the install never ran without a fault";
+    return 0;
+  }
+
+  fs::path directory;
+  RunPaths paths;
+  const std::string oldCache = "the old cache";
+  std::string newImage;
+};
+
+TEST_F(InstallUnderFaults, TheNthCallFails) {
+  for (int error : {EIO, ENOSPC, EDQUOT}) {
+    SCOPED_TRACE(error);
+    // Opening, 29 short writes, the flush, the close, the rename and the
+    // flush of the directory: every one has failed once.
+    EXPECT_GE(everyCallFailsInTurn(false, error), 34);
+  }
+}
+
+TEST_F(InstallUnderFaults, EveryCallFromTheNthOnFails) { EXPECT_GE(everyCallFailsInTurn(true, EIO), 34); }
+
+TEST_F(InstallUnderFaults, AnInterruptedWriteIsRetried) {
+  for (int n = 2; n < 10; ++n) {
+    Outcome outcome = installWithPlan(failing(n, false, EINTR));
+    EXPECT_EQ(outcome.status, 0) << n;
+    EXPECT_EQ(contents(paths.cachePath.fileSystemRepresentation()), newImage);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,374 @@
+// Faults around a run: a full file system, a cache path that cannot be
+// replaced, unreadable and changing providers, link loops, named pipes and
+// paths at the length limit. The run ends with the right status and message,
+// never hangs or crashes, keeps the old cache when it cannot install a new
+// one, and whatever it installs is a valid cache.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "provider_fixtures.h"
+#include "run_helper.h"
+#include "strings_file_bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int nobody = 65534;
+constexpr unsigned timeLimit = 60;  // a hang fails the test instead of blocking the suite
+const char* const couldNotCreate = "offerscan: could not create cache file.\n";
+
+std::string requestText(const std::string& name) {
+  return "Message: " + name + "\nPort: P\nSend Type: t\nMenu Item: " + name + "\n";
+}
+
+std::string servicesPlist(const std::string& name) {
+  return "{ TPServices = ({ TPMessage = " + name + "; TPPortName = P; TPSendTypes = (s); TPMenuItem = { default = " +
+         name + "; }; }); }";
+}
+
+std::vector<std::string> messages(const DecodedCache& cache) {
+  std::vector<std::string> names;
+  for (const DecodedEntry& e : cache.entries) names.push_back(e.message);
+  return names;
+}
+
+RunOptions bounded() {
+  RunOptions options;
+  options.timeLimitSeconds = timeLimit;
+  return options;
+}
+
+// As root, permissions bite only for another user: the run then works as
+// nobody in a home that nobody owns.
+RunOptions asOwnerOfHome(const TempTree& tree) {
+  RunOptions options = bounded();
+  if (::geteuid() == 0) {
+    chownTree(tree.home(), nobody);
+    options.uid = nobody;
+  }
+  return options;
+}
+
+// A small tmpfs mounted on a directory for the life of the object; mounted()
+// is false where the machine does not allow it.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& directory, const std::string& options) : directory_(directory) {
+    mounted_ = ::mount("tmpfs", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string directory_;
+  bool mounted_ = false;
+};
+
+// Fills the file system that holds directory: one file takes every free
+// block, then empty files take every free inode when inodes is set. Names
+// begin with "." so that the search passes them over.
+void fillFileSystem(const std::string& directory, bool inodes) {
+  int fd = ::open((directory + "/.filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  std::string block(4096, 'x');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  ::close(fd);
+  for (int i = 0; inodes && i < 100000; ++i) {
+    int empty = ::open((directory + "/.empty" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (empty < 0) break;
+    ::close(empty);
+  }
+}
+
+TEST(Faults, AFullFileSystemKeepsTheOldCacheAndLeavesNoLock) {
+  struct Case {
+    const char* what;
+    bool inodes;  // also no free inode: not even the lock file can be made
+  };
+  for (Case c : {Case{"no free block", false}, Case{"no free block or inode", true}}) {
+    SCOPED_TRACE(c.what);
+    TempTree tree;
+    tree.mkdir("home/.plinth/services");
+    SmallFileSystem small(tree.servicesDir(), "size=64k,nr_inodes=64,mode=0755");
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    addBundleProviders(tree, 0, 10);
+    ASSERT_EQ(runOfferscanBinary(tree, {}, bounded()).status, 0);
+    const std::string oldCache = readValidCache(tree);
+    addBundleProviders(tree, 10, 40);
+    fillFileSystem(tree.servicesDir(), c.inodes);
+
+    RunResult run = runOfferscanBinary(tree, {}, bounded());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, couldNotCreate);
+    EXPECT_EQ(readFile(tree.cachePath()), oldCache);
+    EXPECT_FALSE(fileExists(tree.lockPath()));
+
+    // With room again, the next run builds.
+    for (const fs::directory_entry& entry : fs::directory_iterator(tree.servicesDir())) {
+      if (entry.path().filename().string().rfind(".empty", 0) == 0 || entry.path().filename() == ".filler") {
+        fs::remove(entry.path());
+      }
+    }
+    RunResult again = runOfferscanBinary(tree, {}, bounded());
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(decodedCache(tree).entries.size(), 40u);
+  }
+}
+
+TEST(Faults, ACachePathThatCannotBeReplacedFailsAndRemovesTheLock) {
+  TempTree tree;
+  addBundleProviders(tree, 0, 3);
+  // A directory that is not empty: the lock file cannot be moved onto it.
+  tree.write(tree.cachePath().substr(tree.path().size() + 1) + "/kept", "kept");
+  RunResult run = runOfferscanBinary(tree, {}, bounded());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, couldNotCreate);
+  EXPECT_EQ(readFile(tree.cachePath() + "/kept"), "kept");
+  EXPECT_FALSE(fileExists(tree.lockPath()));
+}
+
+TEST(Faults, UnreadableProvidersAreSkippedAndTheRestInstalled) {
+  TempTree tree;
+  const std::string services = "home/Library/Services/";
+  addBundleProvider(tree, "home/Library/Services", 1);
+  tree.write(services + "Closed.app/Info.plist", servicesPlist("closedBundle"));
+  tree.write(services + "Hidden.app/Info.plist", servicesPlist("hiddenInfo"), 0000);
+  tree.write(services + "Text.service/services", requestText("hiddenText"), 0000);
+  tree.write(services + "Locked.plist", servicesPlist("lockedPlist"), 0000);
+  tree.write(services + "Plain", requestText("lockedPlain"), 0000);
+  tree.write(services + "Tool", elfWithSections(requestText("lockedTool")), 0111);
+  // A readable provider whose translations and executable cannot be read.
+  tree.write(services + "Open.app/Info.plist",
+             "{ TPServices = ({ TPMessage = open; TPPortName = P; TPSendTypes = (s); TPMenuItem = { default = Open; "
+             "}; }, { TPMessage = run; TPPortName = P; TPSendTypes = (s); TPMenuItem = { default = Run; }; "
+             "TPExecutable = Runner; }); }");
+  tree.write(services + "Open.app/French.lproj/ServicesMenu.strings", "\"Open\" = \"Ouvrir\";\n", 0000);
+  tree.write(services + "Open.app/Runner", "#!/bin/sh\n", 0111);
+  tree.write("root/LocalLibrary/Services/Shut/Inside.plist", servicesPlist("shutDirectory"));
+  RunOptions options = asOwnerOfHome(tree);
+  ::chmod((tree.home() + "/" + services.substr(5) + "Closed.app").c_str(), 0000);
+  ::chmod((tree.root() + "/LocalLibrary/Services").c_str(), 0000);
+
+  RunResult run = runOfferscanBinary(tree, {}, options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  DecodedCache cache = decodedCache(tree);
+  // Of Open.app, the service without an executable of its own; its title
+  // stays untranslated.
+  EXPECT_EQ(messages(cache), (std::vector<std::string>{"open", "service1"}));
+  ASSERT_FALSE(cache.entries.empty());
+  EXPECT_EQ(cache.entries[0].menuItems, (std::vector<std::pair<std::string, std::string>>{{"default", "Open"}}));
+}
+
+TEST(Faults, ProvidersThatChangeWhileTheyAreReadNeverBreakTheCache) {
+  TempTree tree;
+  const std::string services = tree.mkdir("home/Library/Services");
+  addBundleProviders(tree, 0, 5);
+  const std::string bundle = services + "/Changing.app";
+  fs::create_directories(bundle + "/French.lproj");
+  struct Versions {
+    std::string path, a, b;
+  };
+  const std::vector<Versions> files = {
+      {services + "/Changing.plist", servicesPlist("plistA"),
+       "{ TPServices = ({ TPMessage = plistB; TPPortName = Q; TPReturnTypes = (r, s, t); "
+       "TPMenuItem = { default = B; German = Bee; }; TPKeyEquivalent = { default = b; }; }); }"},
+      {bundle + "/Info.plist", servicesPlist("bundleA") + "\n",
+       "{ TPServices = ({ TPMessage = bundleB; TPPortName = Q; TPSendTypes = (x); TPMenuItem = { default = Open; }; "
+       "TPExecutable = Changing; }); }"},
+      {bundle + "/Changing", elfWithSections(), "#!/bin/sh\nexit 0\n"},
+      {bundle + "/French.lproj/ServicesMenu.strings", "\"Open\" = \"Ouvrir\";\n",
+       utf16File(u"\"Open\" = \"X\";")},
+      {services + "/Plain", requestText("plainA"), requestText("plainB") + requestText("plainC")},
+      {services + "/Tool", elfWithSections(requestText("toolA")), elfWithSections(requestText("toolB") + "Timeout: 9\n")},
+  };
+  for (const Versions& v : files) {
+    std::ofstream(v.path, std::ios::binary) << v.a;
+    ::chmod(v.path.c_str(), 0755);
+  }
+
+  // Rewrites every file in turn: truncated, then written a piece at a time;
+  // or replaced at once by a rename, sometimes by a named pipe.
+  std::atomic<bool> stop{false};
+  std::atomic<long> changes{0};
+  std::thread changer([&] {
+    for (unsigned round = 0; !stop; ++round) {
+      for (const Versions& v : files) {
+        const std::string& text = round % 2 ? v.b : v.a;
+        if (round % 3 == 2) {
+          std::string temporary = v.path + ".swap";
+          if (round % 5 == 0) {
+            ::mkfifo(temporary.c_str(), 0755);
+          } else {
+            std::ofstream(temporary, std::ios::binary) << text;
+            ::chmod(temporary.c_str(), 0755);
+          }
+          ::rename(temporary.c_str(), v.path.c_str());
+        } else {
+          int fd = ::open(v.path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK);
+          struct stat info;
+          if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(fd);  // a pipe swapped in last round: never written to
+            fd = -1;
+          }
+          if (fd < 0) {
+            ::unlink(v.path.c_str());
+            fd = ::open(v.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
+          }
+          for (std::size_t at = 0; fd >= 0 && at < text.size(); at += 7) {
+            if (::write(fd, text.data() + at, std::min<std::size_t>(7, text.size() - at)) < 0) break;
+          }
+          if (fd >= 0) ::close(fd);
+        }
+        ++changes;
+      }
+    }
+  });
+  int runs = 0;
+  for (; runs < 20; ++runs) {
+    RunResult run = runOfferscanBinary(tree, {}, bounded());
+    ASSERT_EQ(run.status, 0) << run.err;
+    decodedCache(tree);  // checks the installed cache
+    EXPECT_FALSE(fileExists(tree.lockPath()));
+  }
+  stop = true;
+  changer.join();
+  EXPECT_GT(changes.load(), 0);
+}
+
+TEST(Faults, SymbolicLinkLoopsAndLinksToDirectories) {
+  TempTree tree;
+  const std::string services = tree.mkdir("home/Library/Services");
+  addBundleProvider(tree, "home/Library/Services", 1);
+  std::string elsewhere = tree.write("elsewhere/Real.app/Info.plist", servicesPlist("linkedBundle"));
+  elsewhere = elsewhere.substr(0, elsewhere.rfind('/'));
+  std::string loops = tree.write("elsewhere/Loops.app/Info.plist", servicesPlist("loopsInside"));
+  loops = loops.substr(0, loops.rfind('/'));
+  fs::create_symlink("Self", services + "/Self");
+  fs::create_symlink("Self.app", services + "/Self.app");
+  fs::create_symlink("Self.plist", services + "/Self.plist");
+  fs::create_symlink("B.service", services + "/A.service");
+  fs::create_symlink("A.service", services + "/B.service");
+  fs::create_symlink(".", services + "/Here.app");
+  fs::create_symlink("..", services + "/Up.service");
+  fs::create_symlink(tree.path(), services + "/Tree");
+  fs::create_symlink(elsewhere, services + "/Linked.app");
+  fs::create_symlink(loops, services + "/Loops.app");
+  fs::create_symlink(tree.path() + "/nowhere", services + "/Dangling.plist");
+  // Inside a bundle: its executable, its request text and a language
+  // directory are loops; another language directory is a link upwards.
+  fs::create_symlink("Loops", loops + "/Loops");
+  fs::create_symlink("services", loops + "/services");
+  fs::create_symlink("French.lproj", loops + "/French.lproj");
+  fs::create_symlink("..", loops + "/German.lproj");
+  fs::create_symlink("Inner", loops + "/Inner");
+
+  RunResult run = runOfferscanBinary(tree, {services + "/Here.app"}, bounded());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  // The search directory is also walked a second time through its link.
+  EXPECT_EQ(messages(decodedCache(tree)),
+            (std::vector<std::string>{"linkedBundle", "loopsInside", "service1", "linkedBundle", "loopsInside",
+                                      "service1"}));
+}
+
+TEST(Faults, NamedPipesNeverHangTheRun) {
+  TempTree tree;
+  const std::string services = tree.mkdir("home/Library/Services");
+  addBundleProvider(tree, "home/Library/Services", 1);
+  auto pipe = [&](const std::string& path, mode_t mode = 0644) {
+    fs::create_directories(fs::path(path).parent_path());
+    ASSERT_EQ(::mkfifo(path.c_str(), mode), 0) << path;
+  };
+  pipe(services + "/Pipe");
+  pipe(services + "/Pipe.plist");
+  pipe(services + "/Pipe.app/Info.plist");
+  pipe(services + "/Resource.app/Resources/Info.plist");
+  pipe(services + "/Text.service/services");
+  pipe(services + "/Script.app/Script", 0755);  // the executable: not runnable
+  tree.write("home/Library/Services/Script.app/Info.plist", servicesPlist("pipeExecutable"));
+  pipe(services + "/Open.app/French.lproj/ServicesMenu.strings");
+  tree.write("home/Library/Services/Open.app/Info.plist", servicesPlist("open"));
+  pipe(tree.path() + "/listed");
+  tree.mkdir("home/.plinth/services");
+  pipe(tree.appListPath());
+
+  RunResult run = runOfferscanBinary(tree, {}, bounded());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(messages(decodedCache(tree)), (std::vector<std::string>{"open", "service1"}));
+
+  // A pipe named in the application list.
+  ::unlink(tree.appListPath().c_str());
+  tree.write(tree.appListPath().substr(tree.path().size() + 1), tree.path() + "/listed" + '\0');
+  run = runOfferscanBinary(tree, {}, bounded());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(messages(decodedCache(tree)), (std::vector<std::string>{"open", "service1"}));
+}
+
+// A directory below the tree whose path, joined with "/" and a name of
+// nameLength bytes, is exactly length bytes long.
+std::string directoryForPathLength(const TempTree& tree, std::size_t length, std::size_t nameLength) {
+  std::string directory = tree.path() + "/long" + std::to_string(length) + "-" + std::to_string(nameLength);
+  std::size_t wanted = length - nameLength - 1;
+  std::size_t remaining = wanted - directory.size();
+  while (remaining > 201) {
+    std::size_t component = remaining == 202 ? 199 : 200;  // never leave the "/" alone
+    directory += "/" + std::string(component, 'd');
+    remaining -= component + 1;
+  }
+  directory += "/" + std::string(remaining - 1, 'd');
+  EXPECT_EQ(directory.size(), wanted);
+  fs::create_directories(directory);
+  return directory;
+}
+
+TEST(Faults, ProviderPathsAtTheLengthLimit) {
+  struct Case {
+    std::size_t length;
+    bool requestTextRead;  // paths of 1024 bytes or more get no request text
+  };
+  for (Case c : {Case{1023, true}, Case{1024, false}, Case{1025, false}}) {
+    SCOPED_TRACE(c.length);
+    TempTree tree;
+    std::string plain = directoryForPathLength(tree, c.length, 5);
+    std::ofstream(plain + "/Plain", std::ios::binary) << requestText("plain");
+    std::string object = directoryForPathLength(tree, c.length, 4);
+    std::ofstream(object + "/Tool", std::ios::binary) << elfWithSections(requestText("tool"));
+    std::string plist = directoryForPathLength(tree, c.length, 7);
+    std::ofstream(plist + "/P.plist", std::ios::binary) << servicesPlist("plist");
+    // A bundle whose request text would be read at this length.
+    std::string bundle = directoryForPathLength(tree, c.length - 9, 9);
+    fs::create_directories(bundle + "/T.service");
+    std::ofstream(bundle + "/T.service/services", std::ios::binary) << requestText("bundle");
+
+    RunResult run = runOfferscanBinary(tree, {plain, object, plist, bundle}, bounded());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> expected;
+    if (c.requestTextRead) expected = {"plain", "tool"};
+    expected.push_back("plist");  // the property-list road has no buffer to fit
+    if (c.requestTextRead) expected.push_back("bundle");
+    EXPECT_EQ(messages(decodedCache(tree)), expected);
+  }
+}
+
+}  // namespace
