@@ -44,22 +44,28 @@ void appendUtf8(std::string& out, char16_t c) {
 
 }  // namespace
 
+// Both conversions run over every file name and every text of a provider:
+// plain indexed loops, which the compiler turns into vector code.
 TPString TPString::stringWithCString(std::string_view bytes) {
-  std::u16string units;
-  units.reserve(bytes.size());
-  for (unsigned char b : bytes) units.push_back(b);
+  std::u16string units(bytes.size(), u'\0');
+  const char* in = bytes.data();
+  char16_t* out = units.data();
+  for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = static_cast<unsigned char>(in[i]);
   return TPString(std::move(units));
 }
 
 std::string TPString::cString() const {
-  std::string bytes;
-  bytes.reserve(units_.size());
-  for (char16_t c : units_) {
-    if (c > 0xFF) {
-      TPRaise(TPCharacterConversionException,
-              TPString("the string holds a character that the default C string encoding cannot express"));
-    }
-    bytes.push_back(static_cast<char>(c));
+  std::string bytes(units_.size(), '\0');
+  const char16_t* in = units_.data();
+  char* out = bytes.data();
+  unsigned high = 0;  // the high bytes of all characters together
+  for (std::size_t i = 0; i < units_.size(); ++i) {
+    high |= in[i] >> 8;
+    out[i] = static_cast<char>(in[i]);
+  }
+  if (high != 0) {
+    TPRaise(TPCharacterConversionException,
+            TPString("the string holds a character that the default C string encoding cannot express"));
   }
   return bytes;
 }
