@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -54,12 +55,14 @@ void resize(TRHashTable* table, std::size_t size) {
   }
 }
 
-// Keeps the load at most three quarters: probes stay short.
+// Keeps the load at most one half: a string not in the table, the common
+// case, is then known to be missing after a probe or two in the same cache
+// line.
 void makeRoomForOneMore(TRHashTable* table) {
   std::size_t size = table->slots.size();
-  if (size != 0 && (table->count + 1) * 4 <= size * 3) return;
+  if (size != 0 && (table->count + 1) * 2 <= size) return;
   std::size_t wanted = size == 0 ? smallestSize : size * 2;
-  while ((table->count + 1) * 4 > wanted * 3) wanted *= 2;
+  while ((table->count + 1) * 2 > wanted) wanted *= 2;
   resize(table, wanted);
 }
 
@@ -69,7 +72,7 @@ TRHashTable* TRCreateHashTable(const TRPrototype& /*prototype*/, unsigned capaci
   auto* table = new TRHashTable;
   if (capacity > 0) {
     std::size_t size = smallestSize;
-    while (std::size_t{capacity} * 4 > size * 3) size *= 2;
+    while (std::size_t{capacity} * 2 > size) size *= 2;
     resize(table, size);
   }
   return table;
@@ -110,6 +113,14 @@ const char* TRHashRemove(TRHashTable* table, const char* string) {
   table->slots[hole] = {0, nullptr};
   --table->count;
   return stored;
+}
+
+void TRHashRelocate(TRHashTable* table, std::ptrdiff_t distance) {
+  // Contents, and so hashes and slots, stay as they are: only the pointers
+  // move.
+  for (TRHashTable::Slot& slot : table->slots) {
+    if (slot.string) slot.string = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(slot.string) + distance);
+  }
 }
 
 void TREmptyHashTable(TRHashTable* table) {
