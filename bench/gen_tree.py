@@ -5,7 +5,8 @@ usage: gen_tree.py OUT N [SEED]
 
 OUT/home is the HOME and OUT/root the TARN_ROOT of the run; the N providers
 are spread over the four search directories: application bundles with an
-Info.plist of 1 to 5 services and lproj translations, plain property-list
+Info.plist of 1 to 5 services (titles in "default" and 2 to 5 languages, some
+beyond ISO-8859-1) and lproj translations (some UTF-16), plain property-list
 files, request-text files, ".service" bundles with a "services" file, and
 ELF tools with a "__services" section.
 """
@@ -25,6 +26,9 @@ OLD_TYPES = ["TRAsciiPboardType", "TRRTFPboardType", "TRTIFFPboardType", "TRFile
 NEW_TYPES = ["TPStringPboardType", "Tarn TIFF v4.0 pasteboard type", "TPColor pasteboard type",
              "Tarn Rich Text Format v1.0 pasteboard type", "TPFilenamesPboardType", "com.example.type"]
 LANGUAGES = ["English", "French", "German", "Italian", "Spanish", "Swedish", "Dutch", "Japanese"]
+# Translations that ISO-8859-1 cannot hold, so the encoded lists and forms are
+# measured too: in property lists as \U escapes, in strings files as UTF-16.
+WIDE = {"Japanese": "\u30e1\u30cb\u30e5\u30fc", "Swedish": "\u2192"}
 WORDS = ["Mail", "Paint", "Write", "Grab", "Spell", "Dict", "Convert", "Print", "Search", "Note", "Pack", "Send"]
 
 
@@ -77,48 +81,76 @@ class Generator:
             self.write(path, elf_with_sections([(".text", b"\xc3")]), 0o755)
 
     def service(self, name, index, languages):
+        """One service dictionary and the menu texts the strings files translate."""
         title = f"{name}/Action {index}"
+        key = chr(65 + index % 26)
         lines = [f"      TPMessage = action{index};", f"      TPPortName = {name};"]
         lines.append("      TPSendTypes = (" + ", ".join(quote(t) for t in self.types()) + ");")
         if self.rng.random() < 0.6:
             lines.append("      TPReturnTypes = (" + ", ".join(quote(t) for t in self.types()) + ");")
-        items = [f"default = {quote(title)};"] + [f"{lang} = {quote(title + ' ' + lang[:2])};"
-                                                    for lang in languages[:self.rng.randint(0, 2)]]
+        # The default title and one per language of the provider; a language
+        # title is looked up in the provider's strings files.
+        titles = {"default": title}
+        for lang in languages:
+            titles[lang] = f"{title} {lang[:2]}"
+        items = []
+        for lang, text in titles.items():
+            if lang in WIDE and self.rng.random() < 0.5:
+                escaped = "".join(f"\\U{ord(c):04x}" for c in WIDE[lang])
+                items.append(f"{lang} = \"{title} {escaped}\";")
+            else:
+                items.append(f"{lang} = {quote(text)};")
         lines.append("      TPMenuItem = { " + " ".join(items) + " };")
-        if self.rng.random() < 0.5:
-            lines.append(f"      TPKeyEquivalent = {{ default = {chr(65 + index % 26)}; }};")
+        keys = []
+        if self.rng.random() < 0.7:
+            keys = [("default", key)] + [(lang, key.lower()) for lang in languages[:self.rng.randint(0, 2)]]
+            lines.append("      TPKeyEquivalent = { " + " ".join(f"{lang} = {k};" for lang, k in keys) + " };")
         if self.rng.random() < 0.3:
             lines.append(f"      TPTimeout = \"{self.rng.randint(1, 60) * 1000}\";")
-        return "    {\n" + "\n".join(lines) + "\n    }", title
+        # What each language's strings file translates: the default title
+        # (looked up by no one here, as in most real files) and that
+        # language's own title and key.
+        texts = {lang: [title, titles[lang]] + [k for l, k in keys if l == lang] for lang in languages}
+        return "    {\n" + "\n".join(lines) + "\n    }", texts
 
     def services_plist(self, name, languages, executable=None):
-        services, titles = [], []
+        services, titles = [], {lang: [] for lang in languages}
         for index in range(self.rng.randint(1, 5)):
-            text, title = self.service(name, index, languages)
+            text, texts = self.service(name, index, languages)
             services.append(text)
-            titles.append(title)
+            for lang in languages:
+                titles[lang] += texts[lang]
         head = f"  TPExecutable = {name};\n" if executable else ""
         return "{\n" + head + "  TPServices = (\n" + ",\n".join(services) + "\n  );\n}\n", titles
 
-    def lproj(self, bundle, languages, titles):
+    def lproj(self, bundle, languages, texts):
+        """A ServicesMenu.strings per language that translates texts (a list
+        for all languages, or a list per language)."""
         for lang in languages:
-            keys = titles + [f"{t} {other[:2]}" for t in titles for other in languages]
-            pairs = "".join(f"{quote(k)} = {quote(k + ' (' + lang + ')')};\n" for k in keys)
+            keys = texts[lang] if isinstance(texts, dict) else texts
+            utf16 = self.rng.random() < 0.3
+            wide = " " + WIDE[lang] if utf16 and lang in WIDE else ""
+            pairs = "".join(f"{quote(k)} = {quote(k + ' (' + lang + ')' + wide)};\n" for k in keys)
             text = "/* translations */\n" + pairs
-            if self.rng.random() < 0.3:
+            if utf16:
                 data = b"\xff\xfe" + text.encode("utf-16-le")
             else:
                 data = text.encode("latin-1")
             self.write(f"{bundle}/{lang}.lproj/ServicesMenu.strings", data)
 
     def request_text(self, name):
-        entries = []
+        """Request text of 1 to 3 entries, and the default menu texts it names."""
+        entries, texts = [], []
         for index in range(self.rng.randint(1, 3)):
+            title, key = f"{name}/Run {index}", chr(97 + index)
             entries.append(f"Message: run{index}\nPort: {name}\n" +
                            "".join(f"Send Type: {t}\n" for t in self.types()) +
-                           f"Menu Item: {name}/Run {index}\nKey Equivalent: {chr(97 + index)}\n" +
+                           "".join(f"Return Type: {t}\n" for t in self.types()[:self.rng.randint(0, 2)]) +
+                           f"Menu Item: {title}\nKey Equivalent: {key}\n" +
+                           f"French Menu Item: {title} fr\n" +
                            f"Executable: {name}\n")
-        return "".join(entries)
+            texts += [title, key]
+        return "".join(entries), texts
 
     def provider(self, i):
         directory = SEARCH_DIRS[i % len(SEARCH_DIRS)]
@@ -133,16 +165,19 @@ class Generator:
             self.executable(f"{bundle}/{name}")
             self.lproj(bundle, languages, titles)
         elif kind < 0.65:
-            plist, _ = self.services_plist(name, [])
+            plist, _ = self.services_plist(name, languages)
             self.write(f"{directory}/{name}.plist", plist)
         elif kind < 0.8:
-            self.write(f"{directory}/{name}", self.request_text(name))
+            self.write(f"{directory}/{name}", self.request_text(name)[0])
         elif kind < 0.9:
             bundle = f"{directory}/{name}.service"
-            self.write(f"{bundle}/services", self.request_text(name))
+            text, texts = self.request_text(name)
+            self.write(f"{bundle}/services", text)
             self.executable(f"{bundle}/{name}")
+            if self.rng.random() < 0.5:
+                self.lproj(bundle, languages, texts)
         else:
-            tool = elf_with_sections([(".text", b"\xc3"), ("__services", self.request_text(name).encode())])
+            tool = elf_with_sections([(".text", b"\xc3"), ("__services", self.request_text(name)[0].encode())])
             self.write(f"{directory}/{name}", tool, 0o755)
 
 

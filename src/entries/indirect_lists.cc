@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "entries/service_entry.h"
@@ -17,6 +16,9 @@ namespace {
 
 constexpr int32_t initialAreaWords = 8;
 
+// The keys of one run, kept between calls for their room.
+std::vector<uint64_t> runKeys;
+
 // Where a list may already be stored. A stored run that equals a new list
 // (values and terminator) ends at a 0 word, and the new list's values up to
 // its first 0 are then the tail of the run of non-zero words that precedes
@@ -24,7 +26,19 @@ constexpr int32_t initialAreaWords = 8;
 // the candidates for a new list are the positions whose tail equals the
 // list's first piece, in increasing order, and the first candidate at which
 // the whole list matches is the first position a plain scan would find.
-std::unordered_map<uint64_t, std::vector<int32_t>> tailPositions;
+//
+// Every position starts exactly one tail, so the candidates of one key form
+// a chain through nextCandidate (indexed by position, 0 ends it), and the
+// keys sit in one flat open-addressing table with each chain's ends: no
+// allocation per stored word.
+struct Chain {
+  uint64_t key;
+  int32_t first;  // 0: an empty slot
+  int32_t last;
+};
+std::vector<Chain> chains;  // a power of two in size, or empty
+std::size_t chainCount = 0;
+std::vector<int32_t> nextCandidate;
 
 constexpr uint64_t hashBase = 0x100000001B3ull;
 
@@ -38,21 +52,62 @@ uint64_t hashWords(const uint32_t* words, int32_t count) {
   return hash;
 }
 
+// The slot of key, or the empty slot where it would go.
+Chain& chainSlot(uint64_t key) {
+  std::size_t mask = chains.size() - 1;
+  // The key's high bits are its best mixed ones.
+  for (std::size_t at = (key >> 32) & mask;; at = (at + 1) & mask) {
+    if (chains[at].first == 0 || chains[at].key == key) return chains[at];
+  }
+}
+
+void clearIndex() {
+  chains.clear();
+  chainCount = 0;
+  nextCandidate.clear();
+}
+
+// Keeps the table at most half full.
+void makeRoomForOneMoreChain() {
+  if (!chains.empty() && (chainCount + 1) * 2 <= chains.size()) return;
+  std::vector<Chain> old(chains.empty() ? 64 : chains.size() * 2, Chain{0, 0, 0});
+  old.swap(chains);
+  for (const Chain& chain : old) {
+    if (chain.first != 0) chainSlot(chain.key) = chain;
+  }
+}
+
+void addCandidate(uint64_t key, int32_t position) {
+  if (nextCandidate.size() <= static_cast<std::size_t>(position)) {
+    nextCandidate.resize(std::max<std::size_t>(static_cast<std::size_t>(position) + 1, nextCandidate.size() * 2), 0);
+  }
+  nextCandidate[static_cast<std::size_t>(position)] = 0;
+  makeRoomForOneMoreChain();
+  Chain& chain = chainSlot(key);
+  if (chain.first == 0) {
+    chain = {key, position, position};
+    ++chainCount;
+  } else {
+    nextCandidate[static_cast<std::size_t>(chain.last)] = position;
+    chain.last = position;
+  }
+}
+
 // Indexes every tail of the runs in [from, to); the area ends with a 0
 // word at to - 1, as it does after every stored list.
 void indexWords(int32_t from, int32_t to) {
-  std::vector<uint64_t> keys;
   int32_t start = from;
   for (int32_t zero = from; zero < to; ++zero) {
     if (indirectStrings[zero] != 0) continue;
-    int32_t runLength = zero - start;
-    keys.assign(static_cast<std::size_t>(runLength) + 1, 0);
+    // Keys from the back of the run, where the hash is built; positions go
+    // into their chains from the front, so that chains stay in order.
     uint64_t hash = 0;
+    runKeys.assign(static_cast<std::size_t>(zero - start) + 1, 0);
     for (int32_t i = zero; i >= start; --i) {
       if (i < zero) hash = indirectStrings[i] + hashBase * hash;
-      keys[static_cast<std::size_t>(i - start)] = tailKey(hash, zero - i);
+      runKeys[static_cast<std::size_t>(i - start)] = tailKey(hash, zero - i);
     }
-    for (int32_t i = start; i <= zero; ++i) tailPositions[keys[static_cast<std::size_t>(i - start)]].push_back(i);
+    for (int32_t i = start; i <= zero; ++i) addCandidate(runKeys[static_cast<std::size_t>(i - start)], i);
     start = zero + 1;
   }
 }
@@ -62,16 +117,16 @@ void createArea() {
   if (!indirectStrings) throw std::bad_alloc();
   islSize = initialAreaWords;
   islLength = 1;
-  tailPositions.clear();
+  clearIndex();
 }
 
 // The first position at which the n words are stored, or 0.
 int32_t findStoredList(const uint32_t* words, int32_t n) {
+  if (chains.empty()) return 0;
   int32_t firstPiece = 0;
   while (words[firstPiece] != 0) ++firstPiece;
-  auto found = tailPositions.find(tailKey(hashWords(words, firstPiece), firstPiece));
-  if (found == tailPositions.end()) return 0;
-  for (int32_t position : found->second) {
+  const Chain& chain = chainSlot(tailKey(hashWords(words, firstPiece), firstPiece));
+  for (int32_t position = chain.first; position != 0; position = nextCandidate[static_cast<std::size_t>(position)]) {
     if (position > islLength - n) break;
     if (std::memcmp(indirectStrings + position, words, static_cast<std::size_t>(n) * sizeof(uint32_t)) == 0) {
       return position;
@@ -141,7 +196,7 @@ void truncateIndirectStrings(int32_t length) {
   }
   if (length >= islLength) return;
   islLength = length;
-  tailPositions.clear();
+  clearIndex();
   indexWords(1, islLength);
 }
 
@@ -150,5 +205,5 @@ void resetIndirectLists() {
   indirectStrings = nullptr;
   islLength = 0;
   islSize = 0;
-  tailPositions.clear();
+  clearIndex();
 }

@@ -1,10 +1,12 @@
 #include "legacy/request_stream.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/tp_regular_file.h"
 #include "platform/tp_string.h"
 #include "platform/tr_object_sections.h"
 #include "driver/search_report.h"
@@ -66,9 +68,12 @@ TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerR
     return openBundleServices(path, isBundle, providerRunnable, route);
   }
 
-  bool regular = pathIsRegularFile(path);
-  TRMemoryStream* stream = regular ? TRGetStreamOnSection(path, "__ICON", "__request") : nullptr;
-  if (stream == nullptr && regular) stream = TRGetStreamOnSection(path, "__ICON", "__services");
+  // One open and one read of the file for both sections and the text.
+  std::optional<TPRegularFile> file =
+      pathIsRegularFile(path) ? TPRegularFile::openAtPath(TPString::stringWithCString(path)) : std::nullopt;
+  std::optional<TPData> object = file ? TRReadObjectFile(*file) : std::nullopt;
+  TRMemoryStream* stream = object ? TRGetStreamOnSectionOfData(*object, "__ICON", "__request") : nullptr;
+  if (stream == nullptr && object) stream = TRGetStreamOnSectionOfData(*object, "__ICON", "__services");
   if (stream != nullptr) {
     *providerRunnable = true;
     if (route != nullptr) *route = routeObjectFileSection;
@@ -83,7 +88,11 @@ TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerR
     return openStreamOnServices(path, isBundle, providerRunnable, route);
   }
 
-  stream = regular ? TRMapFile(path, TR_READONLY) : nullptr;
+  if (object) {
+    stream = TRMemoryStreamOverData(*object, 0, object->length());
+  } else {
+    stream = file ? TRMapOpenFile(*file) : nullptr;
+  }
   *providerRunnable = true;
   if (stream != nullptr && route != nullptr) *route = routePlainFile;
   return stream;

@@ -232,6 +232,32 @@ TEST_F(LProjLookupTest, KeptStringsGiveTheSameCallsAsFreshReads) {
   EXPECT_EQ(kept.size(), 5u + 1 + 3 + 5 + 3 + 3 + 1);
 }
 
+// Plain provider files in one directory look their texts up in that
+// directory, with bundles in between: its tables are read once while the
+// bundles come and go, and dropped once a directory outside it is asked for.
+TEST_F(LProjLookupTest, HoldingDirectoryIsKeptWhileItsBundlesAreRead) {
+  tree_.write("Services/Fr.lproj/ServicesMenu.strings", "\"Open\" = \"Ouvrir\";");
+  tree_.write("Services/A.app/De.lproj/ServicesMenu.strings", "\"Open\" = \"Offnen\";");
+  tree_.write("Services/B.app/It.lproj/ServicesMenu.strings", "\"Open\" = \"Aprire\";");
+  tree_.write("Other/Es.lproj/ServicesMenu.strings", "\"Open\" = \"Abrir\";");
+  TPString services = dir("Services");
+  int32_t count = 0;
+  parseLProj("Open", services, &count, record);
+  tree_.write("Services/Fr.lproj/ServicesMenu.strings", "\"Open\" = \"changed\";");
+  parseLProj("Open", dir("Services/A.app"), &count, record);
+  parseLProj("Open", dir("Services/B.app"), &count, record);
+  parseLProj("Open", services, &count, record);
+  // "Services.app" is beside "Services", not inside it.
+  tree_.write("Services.app/Ru.lproj/ServicesMenu.strings", "\"Open\" = \"Otkryt\";");
+  parseLProj("Open", dir("Services.app"), &count, record);
+  parseLProj("Open", services, &count, record);
+  parseLProj("Open", dir("Other"), &count, record);
+  tree_.write("Services/Fr.lproj/ServicesMenu.strings", "\"Open\" = \"again\";");
+  parseLProj("Open", services, &count, record);
+  EXPECT_EQ(recorded, (Calls{{"Fr", "Ouvrir"}, {"De", "Offnen"}, {"It", "Aprire"}, {"Fr", "Ouvrir"},
+                             {"Ru", "Otkryt"}, {"Fr", "changed"}, {"Es", "Abrir"}, {"Fr", "again"}}));
+}
+
 TEST_F(LProjLookupTest, ResetForgetsKeptStrings) {
   TPString provider = numberedProvider(1, latinTranslations);
   int32_t count = 0;

@@ -1,5 +1,6 @@
 #include "menutext/lproj_strings.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -10,10 +11,27 @@
 
 namespace {
 
-// The provider directory whose tables are kept, and those tables. One slot
-// is enough: every lookup for one provider comes before the next provider.
-std::optional<TPString> keptProviderDir;
-std::shared_ptr<const LProjStringsList> keptStrings;
+// A directory whose tables are kept, and those tables.
+struct KeptStrings {
+  TPString directory;
+  std::shared_ptr<const LProjStringsList> strings;
+};
+
+// The latest provider directory asked for and those of the kept directories
+// that hold it, outermost first. Every lookup for one provider comes before
+// the next provider, so a bundle's tables can go once another directory is
+// asked for; the directory that holds plain provider files stays while the
+// bundles beside them are read, or each of those files would list it again
+// and the walk would cost the square of the directory's size.
+std::vector<KeptStrings> kept;
+
+// Whether directory holds path, at any depth.
+bool holds(const TPString& directory, const TPString& path) {
+  const std::u16string& outer = directory.units();
+  const std::u16string& inner = path.units();
+  if (outer.empty() || inner.size() <= outer.size() || !inner.starts_with(outer)) return false;
+  return outer.back() == u'/' || inner[outer.size()] == u'/';
+}
 
 // The dictionary of a strings file, or null when the file cannot be read or
 // is not a well-formed strings file.
@@ -46,14 +64,12 @@ LProjStringsList readLProjStrings(const TPString& providerDir) {
 }  // namespace
 
 std::shared_ptr<const LProjStringsList> lprojStringsOfProvider(const TPString& providerDir) {
-  if (!keptProviderDir || *keptProviderDir != providerDir) {
-    keptStrings = std::make_shared<const LProjStringsList>(readLProjStrings(providerDir));
-    keptProviderDir = providerDir;
+  if (!kept.empty() && kept.back().directory == providerDir) return kept.back().strings;
+  std::erase_if(kept, [&](const KeptStrings& k) { return k.directory != providerDir && !holds(k.directory, providerDir); });
+  if (kept.empty() || kept.back().directory != providerDir) {
+    kept.push_back({providerDir, std::make_shared<const LProjStringsList>(readLProjStrings(providerDir))});
   }
-  return keptStrings;
+  return kept.back().strings;
 }
 
-void resetMenuText() {
-  keptProviderDir.reset();
-  keptStrings.reset();
-}
+void resetMenuText() { kept.clear(); }

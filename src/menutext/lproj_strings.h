@@ -16,9 +16,11 @@ struct LProjStrings {
 using LProjStringsList = std::vector<LProjStrings>;
 
 /// The language directories of providerDir that have a readable, well-formed
-/// strings file, in listing order. The list of the latest provider directory
-/// is kept, on the assumption that a provider's files do not change while
-/// the run reads it.
+/// strings file, in listing order. The lists of the latest provider directory
+/// and of the directories that hold it are kept, on the assumption that the
+/// files do not change while the run reads them: a bundle's are read once,
+/// and a search directory's once for all the plain files in it, however
+/// many bundles lie between them.
 std::shared_ptr<const LProjStringsList> lprojStringsOfProvider(const TPString& providerDir);
 
 /// Forgets the kept strings tables.

@@ -34,17 +34,21 @@ class TPDictionary {
   std::size_t count() const { return keys_.size(); }
   /// The value for key, or null.
   TPObjectRef objectForKey(const TPString& key) const;
-  void setObjectForKey(TPObjectRef object, const TPString& key);
+  void setObjectForKey(TPObjectRef object, TPString key);
   const std::vector<TPString>& keys() const { return keys_; }
   const std::vector<TPObjectRef>& values() const { return values_; }
 
  private:
-  struct KeyHash {
-    std::size_t operator()(const TPString& s) const { return std::hash<std::u16string>()(s.units()); }
-  };
+  /// The key's position, or count() when it is absent.
+  std::size_t indexOfKey(const TPString& key, std::size_t hash) const;
+
   std::vector<TPString> keys_;
   std::vector<TPObjectRef> values_;
-  std::unordered_map<TPString, std::size_t, KeyHash> index_;
+  std::vector<std::size_t> hashes_;  // of each key, so a search compares texts only on a likely match
+  // Hash to the positions of its keys, kept only for large dictionaries:
+  // most hold a handful of keys, which a scan of their hashes finds faster,
+  // and without building a table for each of them.
+  std::unordered_multimap<std::size_t, std::size_t> index_;
 };
 using TPMutableDictionary = TPDictionary;
 

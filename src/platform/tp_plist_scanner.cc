@@ -51,12 +51,15 @@ TPString TPPlistScanner::quotedString() {
   std::size_t start = pos++;
   std::u16string units;
   while (pos < text.size()) {
+    // Most strings have no escape: take each run up to a quote or a
+    // backslash in one piece.
+    std::size_t run = pos;
+    while (run < text.size() && text[run] != u'"' && text[run] != u'\\') ++run;
+    units.append(text.substr(pos, run - pos));
+    pos = run;
+    if (pos >= text.size()) break;
     char16_t c = text[pos++];
     if (c == u'"') return TPString(std::move(units));
-    if (c != u'\\') {
-      units.push_back(c);
-      continue;
-    }
     if (pos >= text.size()) break;
     std::size_t escape = pos - 1;
     c = text[pos++];

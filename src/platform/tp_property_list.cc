@@ -1,5 +1,7 @@
 #include "platform/tp_property_list.h"
 
+#include <utility>
+
 #include "platform/tp_plist_scanner.h"
 
 namespace {
@@ -39,13 +41,14 @@ TPDictionary parsePairs(TPPlistScanner& s, char16_t closing, std::size_t open, i
     }
     if (stringsFile && s.peek() == u';') {
       ++s.pos;
-      dictionary.setObjectForKey(TPObject::make(key), key);
+      TPObjectRef itself = TPObject::make(key);  // before the key is moved away
+      dictionary.setObjectForKey(std::move(itself), std::move(key));
       continue;
     }
     if (s.peek() != u'=') s.fail(s.pos, stringsFile ? "expected '=' or ';' after the key" : "expected '=' after the key");
     ++s.pos;
     TPObjectRef value = parseValue(s, valueLevel);
-    dictionary.setObjectForKey(std::move(value), key);
+    dictionary.setObjectForKey(std::move(value), std::move(key));
     s.skipBlanksAndComments();
     if (s.atEnd()) {
       if (stringsFile) return dictionary;

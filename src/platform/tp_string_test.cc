@@ -26,6 +26,26 @@ TEST(TPString, CharactersAboveLatin1RaiseOnCString) {
   }
 }
 
+// The conversions go several characters at a time: every length and every
+// place of a character that does not fit must come out as one at a time.
+TEST(TPString, ConversionsAgreeAtEveryLengthAndPlace) {
+  for (std::size_t length = 0; length <= 19; ++length) {
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>(0x80 + 7 * i);
+    TPString s = TPString::stringWithCString(bytes);
+    ASSERT_EQ(s.length(), length);
+    for (std::size_t i = 0; i < length; ++i) EXPECT_EQ(s.characterAtIndex(i), 0x80 + 7 * i) << length << " " << i;
+    EXPECT_EQ(s.cString(), bytes);
+    for (std::size_t wide = 0; wide < length; ++wide) {
+      for (char16_t c : {u'\u0100', u'\uFFFF', u'\u8000'}) {
+        std::u16string units = s.units();
+        units[wide] = c;
+        EXPECT_THROW((void)TPString(units).cString(), TPException) << length << " " << wide;
+      }
+    }
+  }
+}
+
 TEST(TPString, PathOperations) {
   struct Case {
     const char* path;

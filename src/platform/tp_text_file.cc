@@ -8,12 +8,12 @@ namespace {
 
 std::optional<TPString> decodeUtf16(std::string_view bytes, bool bigEndian) {
   if (bytes.size() % 2 != 0) return std::nullopt;
-  std::u16string units;
-  units.reserve(bytes.size() / 2);
-  for (std::size_t i = 0; i < bytes.size(); i += 2) {
-    auto first = static_cast<unsigned char>(bytes[i]);
-    auto second = static_cast<unsigned char>(bytes[i + 1]);
-    units.push_back(static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first)));
+  std::u16string units(bytes.size() / 2, u'\0');
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  char16_t* out = units.data();
+  const int high = bigEndian ? 0 : 1;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    out[i] = static_cast<char16_t>(in[2 * i + high] << 8 | in[2 * i + 1 - high]);
   }
   return TPString(std::move(units));
 }

@@ -2,6 +2,8 @@
 // set stores the caller's pointers and never frees them.
 #pragma once
 
+#include <cstddef>
+
 struct TRPrototype;
 /// The prototype for zero-terminated strings.
 extern const TRPrototype TRStrPrototype;
@@ -15,5 +17,8 @@ const char* TRHashGet(const TRHashTable* table, const char* string);
 const char* TRHashInsert(TRHashTable* table, const char* string);
 /// Removes the element equal to string; returns it, or null.
 const char* TRHashRemove(TRHashTable* table, const char* string);
+/// Moves every stored pointer by distance bytes, for strings that were all
+/// moved together to new memory (a grown arena); no string is hashed again.
+void TRHashRelocate(TRHashTable* table, std::ptrdiff_t distance);
 void TREmptyHashTable(TRHashTable* table);
 void TRFreeHashTable(TRHashTable* table);

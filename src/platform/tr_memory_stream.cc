@@ -15,7 +15,11 @@ TRMemoryStream* TRMapFile(const char* path, int mode) {
   // Read, not mapped: a provider that someone truncates while the run reads
   // it would fault on a mapped page past its new end and end the run.
   std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));
-  std::optional<TPData> data = file ? file->readAll() : std::nullopt;
+  return file ? TRMapOpenFile(*file) : nullptr;
+}
+
+TRMemoryStream* TRMapOpenFile(const TPRegularFile& file) {
+  std::optional<TPData> data = file.readAll();
   if (!data || data->length() == 0) return nullptr;
   std::size_t length = data->length();
   return TRMemoryStreamOverData(std::move(*data), 0, length);

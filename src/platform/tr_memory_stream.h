@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/tp_data.h"
+#include "platform/tp_regular_file.h"
 
 struct TRMemoryStream;
 
@@ -13,6 +14,8 @@ inline constexpr int TR_READONLY = 1;
 /// cannot be opened, is empty or is not a regular file. Only mode
 /// TR_READONLY is supported.
 TRMemoryStream* TRMapFile(const char* path, int mode);
+/// As TRMapFile, for a file already open.
+TRMemoryStream* TRMapOpenFile(const TPRegularFile& file);
 /// A stream over length bytes of data from offset; none when the range does
 /// not lie within the data.
 TRMemoryStream* TRMemoryStreamOverData(TPData data, std::size_t offset, std::size_t length);

@@ -10,11 +10,22 @@ TRMemoryStream* TRGetStreamOnSection(const char* path, const char* segmentName, 
   if (path == nullptr || segmentName == nullptr || sectionName == nullptr) return nullptr;
   std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));
   if (!file) return nullptr;
-  std::optional<std::vector<uint8_t>> magic = file->readAt(0, 4);
-  if (!magic || !TRHasObjectFileMagic({reinterpret_cast<const char*>(magic->data()), magic->size()})) return nullptr;
-  std::optional<TPData> data = file->readAll();
+  std::optional<TPData> data = TRReadObjectFile(*file);
   if (!data) return nullptr;
-  std::optional<TRFileRange> section = TRFindObjectFileSection(data->view(), segmentName, sectionName);
+  return TRGetStreamOnSectionOfData(*data, segmentName, sectionName);
+}
+
+std::optional<TPData> TRReadObjectFile(const TPRegularFile& file) {
+  std::optional<std::vector<uint8_t>> magic = file.readAt(0, 4);
+  if (!magic || !TRHasObjectFileMagic({reinterpret_cast<const char*>(magic->data()), magic->size()})) {
+    return std::nullopt;
+  }
+  return file.readAll();
+}
+
+TRMemoryStream* TRGetStreamOnSectionOfData(const TPData& data, const char* segmentName, const char* sectionName) {
+  if (segmentName == nullptr || sectionName == nullptr) return nullptr;
+  std::optional<TRFileRange> section = TRFindObjectFileSection(data.view(), segmentName, sectionName);
   if (!section) return nullptr;
-  return TRMemoryStreamOverData(std::move(*data), section->offset, section->length);
+  return TRMemoryStreamOverData(data, section->offset, section->length);
 }

@@ -1,12 +1,13 @@
 #include "plist/file_tests.h"
 
-#include <fcntl.h>
+#include <optional>
 #include <string>
 #include <unordered_map>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/tp_file_manager.h"
+#include "platform/tp_regular_file.h"
 #include "platform/tr_memory_stream.h"
 #include "platform/tr_object_sections.h"
 
@@ -29,17 +30,15 @@ std::unordered_map<std::string, bool> runnableByPath;
 
 bool judgeRunnable(const char* path) {
   if (::access(path, X_OK) != 0) return false;
-  // Non-blocking: an executable named pipe must not hang the run.
-  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat status;
-  unsigned char magic[2];
-  bool readable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 1 &&
-                  ::read(fd, magic, sizeof magic) == static_cast<ssize_t>(sizeof magic);
-  ::close(fd);
-  if (!readable) return false;
-  if (magic[0] == '#' && magic[1] == '!') return true;
-  TRMemoryStream* text = TRGetStreamOnSection(path, "__TEXT", "__text");
+  // Non-blocking (an executable named pipe must not hang the run), and one
+  // open for both the script mark and the object file's text section.
+  std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));
+  if (!file || file->size() < 2) return false;
+  std::optional<std::vector<uint8_t>> magic = file->readAt(0, 2);
+  if (!magic || magic->size() != 2) return false;
+  if ((*magic)[0] == '#' && (*magic)[1] == '!') return true;
+  std::optional<TPData> object = TRReadObjectFile(*file);
+  TRMemoryStream* text = object ? TRGetStreamOnSectionOfData(*object, "__TEXT", "__text") : nullptr;
   if (!text) return false;
   TRCloseMemory(text, 0);
   return true;

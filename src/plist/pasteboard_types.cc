@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "driver/request_data.h"
 #include "platform/tp_autorelease_pool.h"
@@ -40,22 +42,36 @@ constexpr TypePartners stemRows[] = {
 // Built on the first conversion that needs it; lives for the run.
 std::unique_ptr<TPDictionary> typesDict;
 
-const TPDictionary& conversionTable() {
+// The table's rows as C strings, in its key order: every type name of every
+// service is searched for each stem, which is done on the bytes, without a
+// string object per name. Names are in the default C string encoding, one
+// byte per character, so the positions are the same.
+struct StemRow {
+  std::string stem;
+  std::string current;
+};
+std::vector<StemRow> stemBytes;
+
+const std::vector<StemRow>& conversionTable() {
   if (!typesDict) {
     typesDict = std::make_unique<TPDictionary>();
     for (const TypePartners& row : stemRows) {
       typesDict->setObjectForKey(TPObject::make(TPString(row.second)), TPString(row.first));
     }
+    stemBytes.clear();
+    for (std::size_t i = 0; i < typesDict->count(); ++i) {
+      stemBytes.push_back({typesDict->keys()[i].cString(), typesDict->values()[i]->cString()});
+    }
   }
-  return *typesDict;
+  return stemBytes;
 }
 
 // The typed name for a name that starts with oldPrefix and has more behind
 // it; the one character right behind the prefix is the separator, whatever
 // it is, and is replaced by a colon.
-const char* typedName(const TPString& name, std::size_t oldPrefixLength, const char* typedPrefix) {
-  TPString extension = name.substringFromIndex(oldPrefixLength + 1);
-  return TPAutoreleasePool::autorelease(std::string(typedPrefix) + ":" + extension.cString());
+const char* typedName(std::string_view name, std::size_t oldPrefixLength, const char* typedPrefix) {
+  std::string_view extension = name.substr(oldPrefixLength + 1);
+  return TPAutoreleasePool::autorelease(std::string(typedPrefix) + ":" + std::string(extension));
 }
 
 // The partner of a typed file-name: the other typed prefix, a colon and the
@@ -71,7 +87,7 @@ void addTypedPartner(uint32_t* list, int32_t& count, const char* name, const cha
 
 const char* convertType(const char* name) {
   if (!name) return name;
-  TPString type = TPString::stringWithCString(name);
+  std::string_view type(name);
   struct FileNameRule {
     const char* oldPrefix;
     const char* typedPrefix;
@@ -82,17 +98,14 @@ const char* convertType(const char* name) {
       {fileContentsPrefix, typedFileContentsPrefix},
   };
   for (const FileNameRule& rule : fileNameRules) {
-    TPString prefix(rule.oldPrefix);
-    if (type.hasPrefix(prefix) && type.length() > prefix.length()) {
-      return typedName(type, prefix.length(), rule.typedPrefix);
+    std::string_view prefix(rule.oldPrefix);
+    if (!prefix.empty() && type.starts_with(prefix) && type.size() > prefix.size()) {
+      return typedName(type, prefix.size(), rule.typedPrefix);
     }
   }
   // Old names put two characters (a maker's prefix) in front of the stem.
-  const TPDictionary& table = conversionTable();
-  for (std::size_t i = 0; i < table.count(); ++i) {
-    if (type.rangeOfString(table.keys()[i]).location == 2) {
-      return TPAutoreleasePool::autorelease(table.values()[i]->cString());
-    }
+  for (const StemRow& row : conversionTable()) {
+    if (type.find(row.stem) == 2) return TPAutoreleasePool::autorelease(row.current);
   }
   return name;
 }
@@ -128,4 +141,7 @@ void addType(uint32_t* list, int32_t& count, const char* name) {
   list[count++] = offset;
 }
 
-void resetPasteboardTypes() { typesDict.reset(); }
+void resetPasteboardTypes() {
+  typesDict.reset();
+  stemBytes.clear();
+}

@@ -12,38 +12,39 @@
 
 namespace {
 
-// The keys, in their normalised form; messages name them so.
-constexpr const char* keySpellChecker = "tpspellchecker";
-constexpr const char* keyFilter = "tpfilter";
-constexpr const char* keyPrintFilter = "tpprintfilter";
-constexpr const char* keyMessage = "tpmessage";
-constexpr const char* keyInputMechanism = "tpinputmechanism";
-constexpr const char* keyPortName = "tpportname";
-constexpr const char* keyExecutable = "tpexecutable";
-constexpr const char* keyHost = "tphost";
-constexpr const char* keyActivateProvider = "tpactivateprovider";
-constexpr const char* keyDeviceDependent = "tpdevicedependent";
-constexpr const char* keyDeactivateRequestor = "tpdeactivaterequestor";
-constexpr const char* keyUserData = "tpuserdata";
-constexpr const char* keyDictionaryExtension = "tpdictionaryextension";
-constexpr const char* keyTimeout = "tptimeout";
-constexpr const char* keySendTypes = "tpsendtypes";
-constexpr const char* keyLanguages = "tplanguages";
-constexpr const char* keyReturnTypes = "tpreturntypes";
-constexpr const char* keyProviderName = "tpprovidername";
-constexpr const char* keyMenuItem = "tpmenuitem";
-constexpr const char* keyKeyEquivalent = "tpkeyequivalent";
+// The keys, in their normalised form; messages name them so. Made once:
+// every service looks up each of them.
+const TPString keySpellChecker("tpspellchecker");
+const TPString keyFilter("tpfilter");
+const TPString keyPrintFilter("tpprintfilter");
+const TPString keyMessage("tpmessage");
+const TPString keyInputMechanism("tpinputmechanism");
+const TPString keyPortName("tpportname");
+const TPString keyExecutable("tpexecutable");
+const TPString keyHost("tphost");
+const TPString keyActivateProvider("tpactivateprovider");
+const TPString keyDeviceDependent("tpdevicedependent");
+const TPString keyDeactivateRequestor("tpdeactivaterequestor");
+const TPString keyUserData("tpuserdata");
+const TPString keyDictionaryExtension("tpdictionaryextension");
+const TPString keyTimeout("tptimeout");
+const TPString keySendTypes("tpsendtypes");
+const TPString keyLanguages("tplanguages");
+const TPString keyReturnTypes("tpreturntypes");
+const TPString keyProviderName("tpprovidername");
+const TPString keyMenuItem("tpmenuitem");
+const TPString keyKeyEquivalent("tpkeyequivalent");
 
 constexpr int32_t typeLimit = 511;  // a list takes elements while its count is at most this
 constexpr int32_t pairLimit = 31;
 
 struct Kind {
-  const char* key;
+  const TPString* key;
   uint16_t flag;
 };
 // The first key present decides the kind.
-constexpr Kind kinds[] = {
-    {keySpellChecker, flagSpellChecker}, {keyFilter, flagFilter}, {keyPrintFilter, flagPrintFilter}, {keyMessage, 0}};
+const Kind kinds[] = {
+    {&keySpellChecker, flagSpellChecker}, {&keyFilter, flagFilter}, {&keyPrintFilter, flagPrintFilter}, {&keyMessage, 0}};
 
 struct InputMechanism {
   const char* value;
@@ -54,9 +55,9 @@ struct InputMechanism {
 void insertString(const std::string& text, uint32_t* field) { TRStringTableInsert(sTable, text.c_str(), field); }
 
 // The first of the keys present, or null.
-TPObjectRef lookUp(const TPDictionary& dictionary, const char* key, const char* alternative = nullptr) {
+TPObjectRef lookUp(const TPDictionary& dictionary, const TPString& key, const TPString& alternative) {
   TPObjectRef value = dictionary.objectForKey(key);
-  if (!value && alternative) value = dictionary.objectForKey(alternative);
+  if (!value) value = dictionary.objectForKey(alternative);
   return value;
 }
 
@@ -74,7 +75,7 @@ void addTypes(const std::vector<TPObjectRef>& names, uint32_t* list, int32_t& co
   }
 }
 
-const TPDictionary& requireDictionary(const TPObjectRef& value, const char* key) {
+const TPDictionary& requireDictionary(const TPObjectRef& value, const TPString& key) {
   const TPDictionary* dictionary = value->asDictionary();
   if (dictionary == nullptr) {
     TPLog("Malformed services plist, %@ should be a dictionary", key);
@@ -89,7 +90,7 @@ void processServicesEntry(const TPDictionary& dictionary, TRRMEntry* entry, cons
   entry->flags |= flagFromPropertyList;
 
   for (const Kind& kind : kinds) {
-    if (TPObjectRef value = dictionary.objectForKey(kind.key)) {
+    if (TPObjectRef value = dictionary.objectForKey(*kind.key)) {
       entry->flags |= kind.flag;
       insertString(value->cString(), &entry->message);
       break;

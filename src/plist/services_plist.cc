@@ -1,9 +1,8 @@
 #include "plist/services_plist.h"
 
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "driver/request_data.h"
 #include "driver/search_report.h"
@@ -11,32 +10,16 @@
 #include "platform/tp_file_manager.h"
 #include "platform/tp_format.h"
 #include "platform/tp_property_list.h"
+#include "platform/tp_regular_file.h"
 #include "platform/tp_text_file.h"
 #include "plist/file_tests.h"
 
 namespace {
 
-constexpr int braceScanLimit = 1024;
+constexpr std::size_t braceScanLimit = 1024;
 
-// Opens a regular file for reading without ever blocking (a named pipe in a
-// search directory must not hang the run).
-FILE* openRegularFile(const TPString& path) {
-  int fd = ::open(path.fileSystemRepresentation().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat info;
-  FILE* file = nullptr;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) file = ::fdopen(fd, "r");
-  if (file == nullptr) ::close(fd);
-  return file;
-}
-
-bool hasBraceNearStart(FILE* file) {
-  for (int read = 0; read < braceScanLimit; ++read) {
-    int c = std::fgetc(file);
-    if (c == EOF) return false;
-    if (c == '{') return true;
-  }
-  return false;
+bool hasBraceNearStart(const std::vector<uint8_t>& head) {
+  return std::find(head.begin(), head.end(), static_cast<uint8_t>('{')) != head.end();
 }
 
 }  // namespace
@@ -81,17 +64,22 @@ TPObjectRef servicesPLForBundlePath(const std::optional<TPBundle>& bundle, const
 }
 
 TPObjectRef dictPLForFile(const TPString& path) {
-  FILE* file = openRegularFile(path);
-  if (file == nullptr) return nullptr;
+  // One open for both the look at the start and the parse; the rest of a
+  // file is read only when the start promises a property list. Opening
+  // never blocks: a named pipe in a search directory must not hang the run.
+  std::optional<TPRegularFile> file = TPRegularFile::openAtPath(path);
+  if (!file) return nullptr;
+  std::optional<std::vector<uint8_t>> head = file->readAt(0, braceScanLimit);
+  if (!head || !hasBraceNearStart(*head)) return nullptr;
   TPObjectRef result;
-  if (hasBraceNearStart(file)) {
+  std::optional<TPData> whole = file->size() <= head->size() ? TPData(std::move(*head)) : file->readAll();
+  if (whole) {
     try {
-      if (std::optional<TPString> text = TPStringWithContentsOfFile(path)) result = TPPropertyListFromString(*text);
+      if (std::optional<TPString> text = TPStringFromFileContents(whole->view())) result = TPPropertyListFromString(*text);
     } catch (const TPException&) {
       result = nullptr;  // a file that does not parse is no property list
     }
   }
-  std::fclose(file);
   if (result && !result->isDictionary()) {
     TPLog("Property list '%@' should be a dictionary.", path);
     reportFileSkipped(path, "the property list is not a dictionary");

@@ -34,15 +34,16 @@ void ensureIndex(TRStringTable* table) {
 }
 
 // Takes room for length + 1 bytes; a heap arena that moved makes every
-// pointer of the index stale, so the index is rebuilt over the new memory.
+// pointer of the index stale, so the index follows it to the new memory.
 char* allocateString(TRStringTable* table, int32_t length) {
   try {
     if (table->stack->type != stackHeap) return static_cast<char*>(TRStackAllocPtr(table->stack, length + 1, 1));
     const uint8_t* oldBase = table->stack->base;
     char* block = static_cast<char*>(TRStackAllocPtr(table->stack, length + 1, 1));
     if (table->stack->base != oldBase) {
-      TREmptyHashTable(table->hashTable);
-      indexStrings(table, stackBase(table), block);
+      // The whole arena moved as one: every indexed string keeps its offset.
+      TRHashRelocate(table->hashTable, static_cast<std::ptrdiff_t>(reinterpret_cast<uintptr_t>(table->stack->base) -
+                                                                   reinterpret_cast<uintptr_t>(oldBase)));
     }
     return block;
   } catch (const TRError& error) {
