@@ -149,7 +149,7 @@ def main():
     for mismatch in mismatches:
         print(f"CACHE MISMATCH: {mismatch}", file=sys.stderr)
     if mismatches:
-        print("run_bench: the cache differs from the expected bytes", file=sys.stderr)
+        print("run_bench: the cache check failed", file=sys.stderr)
     sys.exit(1 if failed or mismatches else 0)
 
 
