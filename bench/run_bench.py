@@ -2,7 +2,7 @@
 """Measures full offerscan runs against the cost of reading their input.
 
 usage: run_bench.py OFFERSCAN [--sizes 100,1000,10000] [--runs 5] [--seed 1] [--work DIR]
-                    [--expected FILE] [--record]
+                    [--expected FILE] [--record] [--strict]
 
 For each size it generates a provider tree (gen_tree.py), warms the file
 cache, then alternates, RUNS times each: a full offerscan run (HOME and
@@ -94,6 +94,7 @@ def main():
     parser.add_argument("--work", default=None, help="where trees are generated (default: a temporary folder)")
     parser.add_argument("--expected", default=EXPECTED, help="the expected cache hashes (default: %(default)s)")
     parser.add_argument("--record", action="store_true", help="write the measured hashes into the expected file")
+    parser.add_argument("--strict", action="store_true", help="fail when a size has no expected hash")
     args = parser.parse_args()
     expected = read_expected(args.expected)
     mismatches = []
@@ -136,6 +137,8 @@ def main():
             expected[(size, args.seed)] = digest
         elif want is None:
             print(f"note: no expected cache hash for size {size} seed {args.seed}", file=sys.stderr)
+            if args.strict:
+                mismatches.append(f"size {size} seed {args.seed}: no expected hash in {args.expected}")
         elif want != digest:
             mismatches.append(f"size {size} seed {args.seed}: expected {want}, got {digest}")
     if not args.work:
@@ -146,7 +149,7 @@ def main():
     for mismatch in mismatches:
         print(f"CACHE MISMATCH: {mismatch}", file=sys.stderr)
     if mismatches:
-        print("run_bench: the cache differs from the expected bytes", file=sys.stderr)
+        print("run_bench: the cache check failed", file=sys.stderr)
     sys.exit(1 if failed or mismatches else 0)
 
 

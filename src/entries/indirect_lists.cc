@@ -120,14 +120,22 @@ void createArea() {
   clearIndex();
 }
 
-// The first position at which the n words are stored, or 0.
+// The first position at which the n words are stored, or 0. The
+// candidates come from the list's first piece of non-zero words; zero words
+// in front of it (a pair list of a language stored as the empty string) are
+// matched by the full comparison, so that such lists do not walk the chain
+// of every terminator in the area.
 int32_t findStoredList(const uint32_t* words, int32_t n) {
   if (chains.empty()) return 0;
-  int32_t firstPiece = 0;
-  while (words[firstPiece] != 0) ++firstPiece;
-  const Chain& chain = chainSlot(tailKey(hashWords(words, firstPiece), firstPiece));
-  for (int32_t position = chain.first; position != 0; position = nextCandidate[static_cast<std::size_t>(position)]) {
+  int32_t lead = 0;
+  while (lead < n - 1 && words[lead] == 0) ++lead;
+  int32_t pieceEnd = lead;
+  while (words[pieceEnd] != 0) ++pieceEnd;
+  const Chain& chain = chainSlot(tailKey(hashWords(words + lead, pieceEnd - lead), pieceEnd - lead));
+  for (int32_t piece = chain.first; piece != 0; piece = nextCandidate[static_cast<std::size_t>(piece)]) {
+    int32_t position = piece - lead;
     if (position > islLength - n) break;
+    if (position < 1) continue;
     if (std::memcmp(indirectStrings + position, words, static_cast<std::size_t>(n) * sizeof(uint32_t)) == 0) {
       return position;
     }

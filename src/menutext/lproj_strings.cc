@@ -65,7 +65,9 @@ LProjStringsList readLProjStrings(const TPString& providerDir) {
 
 std::shared_ptr<const LProjStringsList> lprojStringsOfProvider(const TPString& providerDir) {
   if (!kept.empty() && kept.back().directory == providerDir) return kept.back().strings;
-  std::erase_if(kept, [&](const KeptStrings& k) { return k.directory != providerDir && !holds(k.directory, providerDir); });
+  std::erase_if(kept, [&](const KeptStrings& k) {
+    return k.directory != providerDir && !holds(k.directory, providerDir);
+  });
   if (kept.empty() || kept.back().directory != providerDir) {
     kept.push_back({providerDir, std::make_shared<const LProjStringsList>(readLProjStrings(providerDir))});
   }

@@ -207,17 +207,21 @@ TPString TPString::stringByDeletingPathExtension() const {
 }
 
 TPString TPString::stringByAppendingPathComponent(const TPString& component) const {
-  std::u16string joined = units_;
-  if (!joined.empty() && !component.empty()) joined += u'/';
-  joined += component.units_;
-  // Collapse runs of slashes and drop a trailing one, so joins stay canonical.
-  std::u16string path;
-  path.reserve(joined.size());
-  for (char16_t c : joined) {
-    if (c == u'/' && !path.empty() && path.back() == u'/') continue;
-    path += c;
-  }
-  return TPString(std::u16string(withoutTrailingSlashes(path)));
+  // Collapse runs of slashes and drop a trailing one, so joins stay
+  // canonical; written in one pass into a string of the largest length.
+  std::u16string path(units_.size() + 1 + component.units_.size(), u'\0');
+  std::size_t length = 0;
+  auto append = [&](std::u16string_view part) {
+    for (char16_t c : part) {
+      if (c == u'/' && length > 0 && path[length - 1] == u'/') continue;
+      path[length++] = c;
+    }
+  };
+  append(units_);
+  if (!units_.empty() && !component.empty()) append(u"/");
+  append(component.units_);
+  path.resize(withoutTrailingSlashes(std::u16string_view(path.data(), length)).size());
+  return TPString(std::move(path));
 }
 
 TPString TPString::stringByAppendingPathExtension(const TPString& extension) const {

@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,7 +76,12 @@ class TPString {
   /// names come out as they are on disk), others as UTF-8.
   std::string displayBytes() const;
 
-  friend bool operator==(const TPString&, const TPString&) = default;
+  friend bool operator==(const TPString& a, const TPString& b) {
+    // One memory comparison rather than a loop over the characters: paths
+    // and dictionary keys are compared often and share long beginnings.
+    return a.units_.size() == b.units_.size() &&
+           std::memcmp(a.units_.data(), b.units_.data(), a.units_.size() * sizeof(char16_t)) == 0;
+  }
   friend auto operator<=>(const TPString& a, const TPString& b) { return a.units_ <=> b.units_; }
 
  private:

@@ -43,8 +43,10 @@ struct Kind {
   uint16_t flag;
 };
 // The first key present decides the kind.
-const Kind kinds[] = {
-    {&keySpellChecker, flagSpellChecker}, {&keyFilter, flagFilter}, {&keyPrintFilter, flagPrintFilter}, {&keyMessage, 0}};
+const Kind kinds[] = {{&keySpellChecker, flagSpellChecker},
+                      {&keyFilter, flagFilter},
+                      {&keyPrintFilter, flagPrintFilter},
+                      {&keyMessage, 0}};
 
 struct InputMechanism {
   const char* value;

@@ -75,7 +75,8 @@ TPObjectRef dictPLForFile(const TPString& path) {
   std::optional<TPData> whole = file->size() <= head->size() ? TPData(std::move(*head)) : file->readAll();
   if (whole) {
     try {
-      if (std::optional<TPString> text = TPStringFromFileContents(whole->view())) result = TPPropertyListFromString(*text);
+      std::optional<TPString> text = TPStringFromFileContents(whole->view());
+      if (text) result = TPPropertyListFromString(*text);
     } catch (const TPException&) {
       result = nullptr;  // a file that does not parse is no property list
     }
