@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/cache_check.h"
+#include "object_file_builder.h"
 
 void addBundleProvider(const TempTree& tree, const std::string& directory, int index) {
   std::string n = std::to_string(index);
@@ -32,65 +33,8 @@ DecodedCache decodedCache(const TempTree& tree) {
   return decodeCache(std::span(reinterpret_cast<const uint8_t*>(cache.data()), cache.size()));
 }
 
-namespace {
-
-void appendLittle(std::string& out, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-}  // namespace
-
 std::string elfWithSections(const std::string& servicesText) {
-  struct Section {
-    std::string name;
-    std::string data;
-    uint32_t type;
-  };
-  std::vector<Section> sections = {{".text", std::string("\xc3", 1), 1}};
-  if (!servicesText.empty()) sections.push_back({"__services", servicesText, 1});
-  std::string names("\0", 1);
-  for (const Section& s : sections) names += s.name + '\0';
-  names += std::string(".shstrtab") + '\0';
-  sections.push_back({".shstrtab", names, 3});
-
-  std::string body(64, '\0');
-  std::vector<std::pair<uint64_t, uint64_t>> placed;  // offset, size
-  for (const Section& s : sections) {
-    placed.emplace_back(body.size(), s.data.size());
-    body += s.data;
-  }
-  while (body.size() % 8) body += '\0';
-  uint64_t sectionHeaders = body.size();
-  body.append(64, '\0');  // the null section
-  uint32_t nameOffset = 1;
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    std::string header;
-    appendLittle(header, nameOffset, 4);
-    appendLittle(header, sections[i].type, 4);
-    appendLittle(header, 6, 8);  // flags
-    appendLittle(header, 0, 8);  // address
-    appendLittle(header, placed[i].first, 8);
-    appendLittle(header, placed[i].second, 8);
-    appendLittle(header, 0, 8);  // link, info
-    appendLittle(header, 1, 8);  // alignment
-    appendLittle(header, 0, 8);  // entry size
-    body += header;
-    nameOffset += static_cast<uint32_t>(sections[i].name.size() + 1);
-  }
-  std::string elf = std::string("\x7f" "ELF", 4) + '\x02' + '\x01' + '\x01' + std::string(9, '\0');
-  appendLittle(elf, 2, 2);    // executable
-  appendLittle(elf, 62, 2);   // x86-64
-  appendLittle(elf, 1, 4);
-  appendLittle(elf, 0, 8);    // entry
-  appendLittle(elf, 0, 8);    // program headers
-  appendLittle(elf, sectionHeaders, 8);
-  appendLittle(elf, 0, 4);
-  appendLittle(elf, 64, 2);   // header size
-  appendLittle(elf, 0, 2);
-  appendLittle(elf, 0, 2);
-  appendLittle(elf, 64, 2);   // section header size
-  appendLittle(elf, sections.size() + 1, 2);
-  appendLittle(elf, sections.size(), 2);  // names section index
-  body.replace(0, 64, elf);
-  return body;
+  std::vector<TestSection> sections = {{"", ".text", std::string("\xc3", 1)}};
+  if (!servicesText.empty()) sections.push_back({"", "__services", servicesText});
+  return buildELF(true, false, sections).bytes;
 }
