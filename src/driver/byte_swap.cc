@@ -29,6 +29,15 @@ void swapEntry(uint8_t* entry, uint32_t version) {
   }
 }
 
+// Converts the entries and the list area, with counts and offsets taken
+// from a native copy of the header.
+void swapBody(uint8_t* bytes, const TRRMHeader& header) {
+  for (int32_t i = 0; i < header.entryCount; ++i) {
+    swapEntry(bytes + header.entriesOffset + static_cast<std::size_t>(i) * header.entrySize, header.version);
+  }
+  swapLongs(bytes + header.listsOffset, header.listWords);
+}
+
 }  // namespace
 
 void swapLongs(void* words, std::size_t count) { swapWords<4>(words, count); }
@@ -42,8 +51,14 @@ void swapOutRMData(void* image) {
   TRRMHeader header;
   std::memcpy(&header, bytes, sizeof header);
   swapLongs(bytes, header.entriesOffset / 4);
-  for (int32_t i = 0; i < header.entryCount; ++i) {
-    swapEntry(bytes + header.entriesOffset + static_cast<std::size_t>(i) * header.entrySize, header.version);
-  }
-  swapLongs(bytes + header.listsOffset, header.listWords);
+  swapBody(bytes, header);
+}
+
+void swapInRMData(void* image) {
+  if constexpr (std::endian::native == std::endian::big) return;
+  auto* bytes = static_cast<uint8_t*>(image);
+  swapLongs(bytes, sizeof(TRRMHeader) / 4);
+  TRRMHeader header;
+  std::memcpy(&header, bytes, sizeof header);
+  swapBody(bytes, header);
 }

@@ -11,3 +11,6 @@ void swapShorts(void* words, std::size_t count);
 /// Converts a complete cache image in this machine's order to big-endian,
 /// in place; on a big-endian machine it is already so and stays untouched.
 void swapOutRMData(void* image);
+/// The reverse: converts a complete big-endian cache image to this
+/// machine's order, in place.
+void swapInRMData(void* image);

@@ -1,10 +1,11 @@
 #include "driver/cache_check.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <map>
 #include <utility>
+
+#include "driver/big_endian.h"
+#include "driver/byte_swap.h"
 
 namespace {
 
@@ -14,14 +15,6 @@ constexpr uint32_t formatVersion = 3;
 constexpr int32_t maxEntries = 32767;
 constexpr uint32_t maxListWords = 65535;
 constexpr uint16_t knownFlags = 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40;
-
-uint32_t bigEndian32(std::span<const uint8_t> file, std::size_t at) {
-  return uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 | uint32_t{file[at + 2]} << 8 | file[at + 3];
-}
-
-uint16_t bigEndian16(std::span<const uint8_t> file, std::size_t at) {
-  return static_cast<uint16_t>(file[at] << 8 | file[at + 1]);
-}
 
 struct Header {
   uint32_t version, entryCount, entrySize, entriesOffset, stringsSize, stringsOffset, listWords, listsOffset,
@@ -47,13 +40,13 @@ constexpr bool listHoldsOnlyStrings[6] = {true, true, true, false, true, false};
 Entry readEntry(std::span<const uint8_t> file, std::size_t at) {
   Entry e{};
   for (int i = 0; i < 6; ++i) {
-    e.strings[i] = bigEndian32(file, at + stringFieldOffsets[i]);
-    e.lists[i] = bigEndian16(file, at + listFieldOffsets[i]);
+    e.strings[i] = readBigEndian32(file, at + stringFieldOffsets[i]);
+    e.lists[i] = readBigEndian16(file, at + listFieldOffsets[i]);
   }
-  e.isHead = bigEndian16(file, at + 32);
-  e.next = static_cast<int16_t>(bigEndian16(file, at + 34));
-  e.head = bigEndian16(file, at + 36);
-  e.flags = bigEndian16(file, at + 38);
+  e.isHead = readBigEndian16(file, at + 32);
+  e.next = static_cast<int16_t>(readBigEndian16(file, at + 34));
+  e.head = readBigEndian16(file, at + 36);
+  e.flags = readBigEndian16(file, at + 38);
   return e;
 }
 
@@ -78,7 +71,7 @@ class Checker {
   bool checkHeader() {
     if (file_.size() < headerSize) return fail("file shorter than the 44-byte header", file_.size());
     uint32_t* words = &h_.version;
-    for (uint32_t i = 0; i < 11; ++i) words[i] = bigEndian32(file_, 4 * i);
+    for (uint32_t i = 0; i < 11; ++i) words[i] = readBigEndian32(file_, 4 * i);
     if (h_.version != formatVersion) return fail("version is not 3", 0);
     if (h_.entryCount == 0 || h_.entryCount > static_cast<uint32_t>(maxEntries)) {
       return fail("entry count not between 1 and 32767", 4);
@@ -122,7 +115,7 @@ class Checker {
     return offset < h_.stringsSize && (offset == 0 || file_[h_.stringsOffset + offset - 1] == 0);
   }
 
-  uint32_t listWord(uint32_t index) const { return bigEndian32(file_, h_.listsOffset + 4 * std::size_t{index}); }
+  uint32_t listWord(uint32_t index) const { return readBigEndian32(file_, h_.listsOffset + 4 * std::size_t{index}); }
 
   bool checkListArea() {
     if (listWord(0) != 0) return fail("list word 0 is not 0", h_.listsOffset);
@@ -177,7 +170,7 @@ class Checker {
     }
     if (heads.size() != h_.headCount) return fail("head count differs from the entries marked isHead", 32);
     for (uint32_t i = 0; i < h_.headCount; ++i) {
-      if (bigEndian32(file_, h_.headsOffset + 4 * std::size_t{i}) != heads[i]) {
+      if (readBigEndian32(file_, h_.headsOffset + 4 * std::size_t{i}) != heads[i]) {
         return fail("heads list disagrees with isHead", h_.headsOffset + 4 * std::size_t{i});
       }
     }
@@ -221,37 +214,12 @@ class Checker {
   std::optional<CacheProblem> problem_;
 };
 
-void toNative32(uint8_t* at) {
-  uint32_t value = uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
-  std::memcpy(at, &value, 4);
-}
-
-void toNative16(uint8_t* at) {
-  uint16_t value = static_cast<uint16_t>(at[0] << 8 | at[1]);
-  std::memcpy(at, &value, 2);
-}
-
 }  // namespace
 
 std::optional<CacheProblem> checkCacheImage(std::span<const uint8_t> file) { return Checker(file).run(); }
 
 std::vector<uint8_t> nativeImageFromCache(std::span<const uint8_t> file) {
   std::vector<uint8_t> image(file.begin(), file.end());
-  if (image.size() < headerSize) return image;
-  uint32_t entryCount = bigEndian32(file, 4);
-  uint32_t listWords = bigEndian32(file, 24);
-  uint32_t listsOffset = bigEndian32(file, 28);
-  for (std::size_t at = 0; at < headerSize; at += 4) toNative32(&image[at]);
-  for (uint32_t n = 0; n < entryCount; ++n) {
-    uint8_t* entry = &image[headerSize + std::size_t{entrySize} * n];
-    for (std::size_t at = 0; at < 20; at += 4) toNative32(entry + at);
-    for (std::size_t at = 20; at < 28; at += 2) toNative16(entry + at);
-    toNative32(entry + 28);
-    for (std::size_t at = 32; at < 40; at += 2) toNative16(entry + at);
-    toNative32(entry + 40);
-    toNative16(entry + 44);
-    toNative16(entry + 46);
-  }
-  for (uint32_t i = 0; i < listWords; ++i) toNative32(&image[listsOffset + 4 * std::size_t{i}]);
+  if (image.size() >= headerSize) swapInRMData(image.data());
   return image;
 }

@@ -202,4 +202,18 @@ TEST(ByteSwap, OlderVersionsLeaveTheTailOfEachRecordAlone) {
   EXPECT_EQ(be32At(image, 100), 1u) << "the list area converted";
 }
 
+TEST(ByteSwap, SwappingInUndoesSwappingOut) {
+  TRRMHeader header{3, 2, 48, 44, 4, 140, 3, 144, 1, 148, 0};
+  std::vector<uint8_t> image(156, 0);
+  std::memcpy(image.data(), &header, sizeof header);
+  for (std::size_t i = 44; i < 140; ++i) image[i] = static_cast<uint8_t>(i);
+  const uint32_t words[3] = {0, 1, 0};
+  std::memcpy(image.data() + 144, words, sizeof words);
+  const std::vector<uint8_t> native = image;
+  swapOutRMData(image.data());
+  EXPECT_EQ(be32At(image, 4), 2u);
+  swapInRMData(image.data());
+  EXPECT_EQ(image, native);
+}
+
 }  // namespace

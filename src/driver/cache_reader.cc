@@ -2,16 +2,16 @@
 
 #include <cstring>
 
+#include "driver/big_endian.h"
+
 namespace {
 
 class Reader {
  public:
   explicit Reader(std::span<const uint8_t> file) : file_(file) {}
 
-  uint32_t u32(std::size_t at) const {
-    return uint32_t{file_[at]} << 24 | uint32_t{file_[at + 1]} << 16 | uint32_t{file_[at + 2]} << 8 | file_[at + 3];
-  }
-  uint16_t u16(std::size_t at) const { return static_cast<uint16_t>(file_[at] << 8 | file_[at + 1]); }
+  uint32_t u32(std::size_t at) const { return readBigEndian32(file_, at); }
+  uint16_t u16(std::size_t at) const { return readBigEndian16(file_, at); }
 
   void setAreas(uint32_t stringsOffset, uint32_t stringsSize, uint32_t listsOffset) {
     stringsOffset_ = stringsOffset;
