@@ -14,7 +14,8 @@ class TPBundle {
   const TPString& bundlePath() const { return path_; }
   /// The first of Resources/Info.plist and Info.plist that parses to a
   /// dictionary; else an empty dictionary. Read once per bundle object.
-  TPObjectRef infoDictionary() const;
+  /// Raises TPFileTooLargeException for one above TPFileSizeLimit.
+  TPObject infoDictionary() const;
 
  private:
   explicit TPBundle(TPString path) : path_(std::move(path)) {}

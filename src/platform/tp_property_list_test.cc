@@ -11,11 +11,12 @@ using namespace std::string_literals;
 // A canonical rendering of a value, to compare whole trees in one line:
 // strings in double quotes with characters outside printable ASCII as
 // \u{hex}, data as <hex>, arrays as (a,b), dictionaries as {k=v;} in key order.
-std::string render(const TPObjectRef& value) {
+// Checks on the way that counts and key lookups agree with the enumeration.
+std::string render(const TPObject& value) {
   std::string out;
-  if (const TPString* s = value->asString()) {
+  if (value.isString()) {
     out += '"';
-    for (char16_t c : s->units()) {
+    for (char16_t c : value.units()) {
       if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
         out += static_cast<char>(c);
       } else {
@@ -25,24 +26,31 @@ std::string render(const TPObjectRef& value) {
       }
     }
     out += '"';
-  } else if (const TPData* d = value->asData()) {
+  } else if (value.isData()) {
     out += '<';
-    for (std::size_t i = 0; i < d->length(); ++i) {
+    for (char byte : value.dataBytes()) {
       char buffer[4];
-      std::snprintf(buffer, sizeof buffer, "%02x", d->bytes()[i]);
+      std::snprintf(buffer, sizeof buffer, "%02x", static_cast<unsigned char>(byte));
       out += buffer;
     }
     out += '>';
-  } else if (const TPArray* a = value->asArray()) {
+  } else if (value.isArray()) {
     out += '(';
-    for (std::size_t i = 0; i < a->count(); ++i) out += (i ? "," : "") + render(a->objectAtIndex(i));
+    std::size_t members = 0;
+    for (TPObject member : value.objectEnumerator()) out += (members++ ? "," : "") + render(member);
+    EXPECT_EQ(members, value.count());
     out += ')';
   } else {
-    const TPDictionary* dictionary = value->asDictionary();
     out += '{';
-    for (std::size_t i = 0; i < dictionary->count(); ++i) {
-      out += render(TPObject::make(dictionary->keys()[i])) + "=" + render(dictionary->values()[i]) + ";";
+    std::size_t pairs = 0;
+    for (TPPair pair : value.pairs()) {
+      out += render(pair.key) + "=" + render(pair.value) + ";";
+      ++pairs;
+      // Looking the key up finds the value the enumeration gives.
+      TPObjectRef found = value.objectForKey(pair.key.units());
+      EXPECT_TRUE(found && render(*found) == render(pair.value)) << render(pair.key);
     }
+    EXPECT_EQ(pairs, value.count());
     out += '}';
   }
   return out;
@@ -98,7 +106,7 @@ TEST(TPPropertyList, ParsesRealWorldSyntax) {
   for (const Parsed& c : cases) {
     TPObjectRef value;
     ASSERT_NO_THROW(value = TPPropertyListFromString(latin1(c.text))) << c.text;
-    EXPECT_EQ(render(value), c.rendered) << c.text;
+    EXPECT_EQ(render(*value), c.rendered) << c.text;
   }
 }
 
@@ -117,10 +125,10 @@ TEST(TPPropertyList, QuotedStringEscapes) {
   for (const Parsed& c : cases) {
     TPObjectRef value;
     ASSERT_NO_THROW(value = TPPropertyListFromString(latin1(c.text))) << c.text;
-    EXPECT_EQ(render(value), c.rendered) << c.text;
+    EXPECT_EQ(render(*value), c.rendered) << c.text;
   }
   // Characters beyond ISO-8859-1 pass through quoted strings unchanged.
-  EXPECT_EQ(TPPropertyListFromString(TPString(u"\"\u03B1\U0001D11E\""))->stringValue().units(), u"\u03B1\U0001D11E");
+  EXPECT_EQ(TPPropertyListFromString(TPString(u"\"\u03B1\U0001D11E\"")).stringValue().units(), u"\u03B1\U0001D11E");
 }
 
 TEST(TPPropertyList, MalformedTextRaisesWithTheLine) {
@@ -198,7 +206,7 @@ TEST(TPStringsFile, ParsesPairsAndLoneKeys) {
   for (const Parsed& c : cases) {
     TPObjectRef value;
     ASSERT_NO_THROW(value = TPPropertyListFromStringsFileFormat(latin1(c.text))) << c.text;
-    EXPECT_EQ(render(value), c.rendered) << c.text;
+    EXPECT_EQ(render(*value), c.rendered) << c.text;
   }
 }
 
