@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "platform/tp_exception.h"
 
 namespace {
@@ -107,6 +112,79 @@ TEST(TPPropertyList, ParsesRealWorldSyntax) {
     TPObjectRef value;
     ASSERT_NO_THROW(value = TPPropertyListFromString(latin1(c.text))) << c.text;
     EXPECT_EQ(render(*value), c.rendered) << c.text;
+  }
+}
+
+// A repeated key keeps its first place and takes its last value, whatever
+// the values are (one node or many), before and after a dictionary holds
+// enough keys to be looked up through an index.
+TEST(TPPropertyList, RepeatedKeysKeepTheirPlaceAndTakeTheLastValue) {
+  std::string manyKeys;
+  std::string manyRendered;
+  for (int i = 0; i < 40; ++i) {
+    manyKeys += "k" + std::to_string(i) + " = v; ";
+    manyRendered += "\"k" + std::to_string(i) + "\"=\"v\";";
+  }
+  const Parsed cases[] = {
+      {"{ a = x; b = y; a = (1, (2)); }", "{\"a\"=(\"1\",(\"2\"));\"b\"=\"y\";}"},
+      {"{ a = (1, 2); b = y; a = x; }", "{\"a\"=\"x\";\"b\"=\"y\";}"},
+      {"{ a = (1); a = { p = q; }; a = (); a = <00>; b = y; }", "{\"a\"=<00>;\"b\"=\"y\";}"},
+      {"{ a = { p = q; p = r; }; a = { s = t; }; }", "{\"a\"={\"s\"=\"t\";};}"},
+      {"{ a = x; \"a\" = \"y\"; a = \"\\U0041\"; }", "{\"a\"=\"A\";}"},
+      // Keys that differ only past a common beginning, or by length.
+      {"{ ab = 1; a = 2; abc = 3; ab = 4; }", "{\"ab\"=\"4\";\"a\"=\"2\";\"abc\"=\"3\";}"},
+  };
+  for (const Parsed& c : cases) {
+    TPObjectRef value;
+    ASSERT_NO_THROW(value = TPPropertyListFromString(latin1(c.text))) << c.text;
+    EXPECT_EQ(render(*value), c.rendered) << c.text;
+  }
+  // The same in a dictionary of many keys; the repeated ones come after.
+  TPObject many = TPPropertyListFromString(
+      latin1("{ " + manyKeys + "k3 = (x, y); k39 = w; k0 = { n = m; }; k3 = z; new = 1; }"));
+  std::string expected = manyRendered;
+  expected.replace(expected.find("\"k0\"=\"v\""), 8, "\"k0\"={\"n\"=\"m\";}");
+  expected.replace(expected.find("\"k3\"=\"v\""), 8, "\"k3\"=\"z\"");
+  expected.replace(expected.find("\"k39\"=\"v\""), 9, "\"k39\"=\"w\"");
+  EXPECT_EQ(render(many), "{" + expected + "\"new\"=\"1\";}");
+  EXPECT_FALSE(many.objectForKey(u"k40"));
+  EXPECT_FALSE(many.objectForKey(u"k"));
+}
+
+// Dictionaries and strings files of every size, read back through their
+// pairs and looked up key by key, against a plain model of insertion order
+// with replacement.
+TEST(TPPropertyList, LargeDictionariesMatchAModel) {
+  std::mt19937 random(7);
+  for (int size : {1, 31, 32, 33, 100, 3000}) {
+    for (bool stringsFile : {false, true}) {
+      std::vector<std::pair<std::string, std::string>> model;
+      std::string text = stringsFile ? "" : "{";
+      for (int i = 0; i < size * 2; ++i) {
+        std::string key = "key" + std::to_string(random() % static_cast<unsigned>(size + 1));
+        std::string value;
+        std::string rendered;
+        switch (random() % 4) {
+          case 0: value = "\"v" + std::to_string(i) + "\""; rendered = value; break;
+          case 1: value = "(" + std::to_string(i) + ", x)"; rendered = "(\"" + std::to_string(i) + "\",\"x\")"; break;
+          case 2: value = "{ d = \"\\U0041\"; }"; rendered = "{\"d\"=\"A\";}"; break;
+          default: value = "()"; rendered = "()"; break;
+        }
+        text += key + " = " + value + ";\n";
+        auto at = std::find_if(model.begin(), model.end(), [&](const auto& pair) { return pair.first == key; });
+        if (at == model.end()) {
+          model.push_back({key, rendered});
+        } else {
+          at->second = rendered;
+        }
+      }
+      if (!stringsFile) text += "}";
+      TPObject value = stringsFile ? TPPropertyListFromStringsFileFormat(latin1(text)) : TPPropertyListFromString(latin1(text));
+      std::string expected = "{";
+      for (const auto& [key, rendered] : model) expected += "\"" + key + "\"=" + rendered + ";";
+      EXPECT_EQ(render(value), expected + "}") << size << (stringsFile ? " strings file" : "");
+      EXPECT_FALSE(value.objectForKey(u"key")) << size;
+    }
   }
 }
 
