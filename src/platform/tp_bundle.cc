@@ -32,10 +32,12 @@ std::optional<TPBundle> TPBundle::bundleWithPath(const TPString& path) {
 
 TPObject TPBundle::infoDictionary() const {
   if (info_) return *info_;
+  TPObjectRef info;
   for (const char* place : {"Resources/Info.plist", "Info.plist"}) {
-    info_ = dictionaryAtPath(path_.stringByAppendingPathComponent(place));
-    if (info_) return *info_;
+    info = dictionaryAtPath(path_.stringByAppendingPathComponent(place));
+    if (info) break;
   }
-  info_ = TPPropertyListFromString(TPString("{}"));  // an empty dictionary
+  if (!info) info = TPPropertyListFromString(TPString("{}"));  // an empty dictionary
+  info_ = std::make_unique<const TPObject>(std::move(*info));
   return *info_;
 }

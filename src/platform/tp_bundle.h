@@ -1,6 +1,7 @@
 // TPBundle: a bundle directory and its information property list.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "platform/tp_object.h"
@@ -20,5 +21,5 @@ class TPBundle {
  private:
   explicit TPBundle(TPString path) : path_(std::move(path)) {}
   TPString path_;
-  mutable TPObjectRef info_;
+  mutable std::unique_ptr<const TPObject> info_;  // once read
 };
