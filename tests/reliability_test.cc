@@ -12,7 +12,7 @@
 #include <thread>
 #include <filesystem>
 
-#include "driver/cache_check.h"
+#include "cache/cache_check.h"
 #include "provider_fixtures.h"
 #include "run_helper.h"
 

@@ -5,8 +5,9 @@
 #include <new>
 
 #include "driver/request_data.h"
-#include "driver/run_abort.h"
-#include "driver/search_report.h"
+#include "entries/file_tests.h"
+#include "entries/run_abort.h"
+#include "entries/search_report.h"
 #include "entries/service_entry.h"
 #include "legacy/request_provider.h"
 #include "menutext/strip_string.h"
@@ -19,7 +20,6 @@
 #include "platform/tp_regular_file.h"
 #include "platform/tp_process.h"
 #include "platform/tr_error.h"
-#include "plist/file_tests.h"
 #include "plist/service_translation.h"
 #include "plist/services_plist.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "driver/search_report.h"
+#include "entries/search_report.h"
 #include "platform/tp_exception.h"
 #include "platform/tp_format.h"
 #include "platform/tp_file_manager.h"
