@@ -44,12 +44,6 @@ std::string servicesPlist(const std::string& name, const std::string& extra = ""
   return "{ TPServices = ({ TPMessage = " + name + "; TPPortName = P; TPSendTypes = (s); " + extra + "}); }";
 }
 
-std::vector<std::string> messages(const DecodedCache& cache) {
-  std::vector<std::string> names;
-  for (const DecodedEntry& e : cache.entries) names.push_back(e.message);
-  return names;
-}
-
 RunOptions bounded() {
   RunOptions options;
   options.timeLimitSeconds = timeLimit;

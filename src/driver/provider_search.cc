@@ -1,8 +1,6 @@
 #include "driver/provider_search.h"
 
 #include <cstring>
-#include <exception>
-#include <new>
 
 #include "driver/request_data.h"
 #include "entries/file_tests.h"
@@ -28,15 +26,6 @@ namespace {
 // The entry under construction: one record for the whole run.
 TRRMEntry newEntry;
 
-void skipFile(const TPString& path, const TPString& description) {
-  try {
-    TPLog("Skipping file %@ due to exception: %@", path, description);
-    reportFileSkipped(path, description);
-  } catch (...) {
-    // Too little memory even for the message: the walk goes on without it.
-  }
-}
-
 // Processes one provider inside the guard that keeps one bad provider from
 // ending the walk: whatever it raises, memory running out included, skips
 // it with a message. Only the end of the run passes.
@@ -45,16 +34,14 @@ void guardedProcessFile(const TPString& path) {
     processFile(path);
   } catch (const RunAborted&) {
     throw;
-  } catch (const TPException& exception) {
-    skipFile(path, exception.description());
-  } catch (const TRError& error) {
-    skipFile(path, TPString::stringWithCString(error.what()));
-  } catch (const std::bad_alloc&) {
-    skipFile(path, "std::bad_alloc: out of memory");
-  } catch (const std::exception& exception) {
-    skipFile(path, TPString("std::exception: ").stringByAppendingString(TPString::stringWithCString(exception.what())));
   } catch (...) {
-    skipFile(path, "an exception of unknown type");
+    try {
+      TPString description = TPDescriptionOfCurrentException();
+      TPLog("Skipping file %@ due to exception: %@", path, description);
+      reportFileSkipped(path, description);
+    } catch (...) {
+      // Too little memory even for the message: the walk goes on without it.
+    }
   }
 }
 

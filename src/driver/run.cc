@@ -54,8 +54,8 @@ std::optional<TPData> readApplicationList(const RunPaths& paths) {
   if (!file) return std::nullopt;
   try {
     return file->readAll();
-  } catch (const TPException& exception) {
-    TPLog("Skipping file %@ due to exception: %@", paths.applicationListPath, exception);
+  } catch (...) {
+    TPLog("Skipping file %@ due to exception: %@", paths.applicationListPath, TPDescriptionOfCurrentException());
     return std::nullopt;
   }
 }

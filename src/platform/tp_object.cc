@@ -65,21 +65,19 @@ TPPairRange TPObject::pairs() const {
   return TPPairRange(*this);
 }
 
-TPObjectRange::TPObjectRange(TPObject owner)
+template <typename Item>
+TPMembers<Item>::TPMembers(TPObject owner)
     : owner_(std::move(owner)), end_(owner_.node_ + owner_.arena_->span(owner_.node_)) {}
 
-TPObjectRange::iterator TPObjectRange::begin() const {
+template <typename Item>
+typename TPMembers<Item>::iterator TPMembers<Item>::begin() const {
   uint32_t first = owner_.node_ + 1;
   return iterator(this, owner_.isDictionary() ? owner_.arena_->nextPair(first, end_) : first);
 }
 
-TPObject TPObjectRange::iterator::operator*() const {
-  const TPObject& owner = range_->owner_;
-  // A dictionary's pairs are enumerated by their keys; the value follows.
-  return TPObject(owner.arena_, owner.isDictionary() ? owner.arena_->current(node_ + 1) : node_);
-}
-
-TPObjectRange::iterator& TPObjectRange::iterator::operator++() {
+// A dictionary's members are walked by their keys; each key's value follows it.
+template <typename Item>
+typename TPMembers<Item>::iterator& TPMembers<Item>::iterator::operator++() {
   const TPObject& owner = range_->owner_;
   const TPPlistArena& arena = *owner.arena_;
   if (owner.isDictionary()) {
@@ -90,20 +88,17 @@ TPObjectRange::iterator& TPObjectRange::iterator::operator++() {
   return *this;
 }
 
-TPPairRange::TPPairRange(TPObject owner)
-    : owner_(std::move(owner)), end_(owner_.node_ + owner_.arena_->span(owner_.node_)) {}
-
-TPPairRange::iterator TPPairRange::begin() const {
-  return iterator(this, owner_.arena_->nextPair(owner_.node_ + 1, end_));
+template <>
+TPObject TPMembers<TPObject>::iterator::operator*() const {
+  const TPObject& owner = range_->owner_;
+  return TPObject(owner.arena_, owner.isDictionary() ? owner.arena_->current(node_ + 1) : node_);
 }
 
-TPPair TPPairRange::iterator::operator*() const {
+template <>
+TPPair TPMembers<TPPair>::iterator::operator*() const {
   const std::shared_ptr<const TPPlistArena>& arena = range_->owner_.arena_;
   return {TPObject(arena, node_), TPObject(arena, arena->current(node_ + 1))};
 }
 
-TPPairRange::iterator& TPPairRange::iterator::operator++() {
-  const TPPlistArena& arena = *range_->owner_.arena_;
-  node_ = arena.nextPair(node_ + 1 + arena.span(node_ + 1), range_->end_);
-  return *this;
-}
+template class TPMembers<TPObject>;
+template class TPMembers<TPPair>;

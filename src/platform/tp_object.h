@@ -20,10 +20,13 @@ class TPObject;
 /// A value, or none.
 using TPObjectRef = std::optional<TPObject>;
 
-/// The members of an array, or the values of a dictionary, in order.
-class TPObjectRange;
-/// The pairs of a dictionary, in key order.
-class TPPairRange;
+/// The members of a collection in order: as Item = TPObject, an array's
+/// elements or a dictionary's values; as Item = TPPair, a dictionary's pairs.
+template <typename Item>
+class TPMembers;
+struct TPPair;
+using TPObjectRange = TPMembers<TPObject>;
+using TPPairRange = TPMembers<TPPair>;
 
 class TPObject {
  public:
@@ -61,8 +64,8 @@ class TPObject {
   TPPairRange pairs() const;
 
  private:
-  friend class TPObjectRange;
-  friend class TPPairRange;
+  template <typename Item>
+  friend class TPMembers;
   friend TPObject TPPlistRoot(std::shared_ptr<const TPPlistArena> arena);
 
   TPObject(std::shared_ptr<const TPPlistArena> arena, uint32_t node) : arena_(std::move(arena)), node_(node) {}
@@ -75,18 +78,24 @@ class TPObject {
 /// The top-level value of a parsed arena.
 TPObject TPPlistRoot(std::shared_ptr<const TPPlistArena> arena);
 
-class TPObjectRange {
+struct TPPair {
+  TPObject key;
+  TPObject value;
+};
+
+template <typename Item>
+class TPMembers {
  public:
   class iterator {
    public:
-    TPObject operator*() const;
+    Item operator*() const;
     iterator& operator++();
     bool operator==(const iterator& other) const { return node_ == other.node_; }
 
    private:
-    friend class TPObjectRange;
-    iterator(const TPObjectRange* range, uint32_t node) : range_(range), node_(node) {}
-    const TPObjectRange* range_;
+    friend class TPMembers;
+    iterator(const TPMembers* range, uint32_t node) : range_(range), node_(node) {}
+    const TPMembers* range_;
     uint32_t node_;  // an element, a key, or the end
   };
 
@@ -95,39 +104,16 @@ class TPObjectRange {
 
  private:
   friend class TPObject;
-  explicit TPObjectRange(TPObject owner);
+  explicit TPMembers(TPObject owner);
 
   TPObject owner_;
   uint32_t end_;
 };
 
-struct TPPair {
-  TPObject key;
-  TPObject value;
-};
-
-class TPPairRange {
- public:
-  class iterator {
-   public:
-    TPPair operator*() const;
-    iterator& operator++();
-    bool operator==(const iterator& other) const { return node_ == other.node_; }
-
-   private:
-    friend class TPPairRange;
-    iterator(const TPPairRange* range, uint32_t node) : range_(range), node_(node) {}
-    const TPPairRange* range_;
-    uint32_t node_;  // a key, or the end
-  };
-
-  iterator begin() const;
-  iterator end() const { return iterator(this, end_); }
-
- private:
-  friend class TPObject;
-  explicit TPPairRange(TPObject owner);
-
-  TPObject owner_;
-  uint32_t end_;
-};
+// Defined with the arena's code, for these two member kinds only.
+template <>
+TPObject TPMembers<TPObject>::iterator::operator*() const;
+template <>
+TPPair TPMembers<TPPair>::iterator::operator*() const;
+extern template class TPMembers<TPObject>;
+extern template class TPMembers<TPPair>;
