@@ -17,6 +17,28 @@
 
 enum class FuzzOutcome { undecodable, parsed, parseError };
 
+/// Reads every value of a parsed list the ways the program does (members,
+/// pairs, each key looked up again), so that the sanitizer sees any read
+/// outside the arena. A key that does not find its own value is a fault.
+inline void walkPropertyList(const TPObject& value) {
+  if (value.isString()) {
+    (void)value.units();
+  } else if (value.isData()) {
+    (void)value.dataBytes();
+  } else if (value.isArray()) {
+    for (TPObject member : value.objectEnumerator()) walkPropertyList(member);
+  } else {
+    std::size_t pairs = 0;
+    for (TPPair pair : value.pairs()) {
+      TPObjectRef found = value.objectForKey(pair.key.units());
+      if (!found || found->isString() != pair.value.isString()) std::abort();
+      walkPropertyList(pair.value);
+      ++pairs;
+    }
+    if (pairs != value.count()) std::abort();
+  }
+}
+
 /// Decodes bytes as a text file would be and parses them. Anything but a
 /// value or a TPParseErrorException naming its line is a fault: it aborts,
 /// or the exception escapes.
@@ -24,8 +46,10 @@ inline FuzzOutcome fuzzPropertyListText(std::string_view bytes, bool stringsFile
   std::optional<TPString> text = TPStringFromFileContents(bytes);
   if (!text) return FuzzOutcome::undecodable;
   try {
-    TPObjectRef value = stringsFile ? TPPropertyListFromStringsFileFormat(*text) : TPPropertyListFromString(*text);
-    if (!value || (stringsFile && !value->isDictionary())) std::abort();
+    TPObject value = stringsFile ? TPPropertyListFromStringsFileFormat(std::move(*text))
+                                 : TPPropertyListFromString(std::move(*text));
+    if (stringsFile && !value.isDictionary()) std::abort();
+    walkPropertyList(value);
     return FuzzOutcome::parsed;
   } catch (const TPException& e) {
     if (e.name() != TPString(TPParseErrorException) || !e.reason().hasPrefix("line ")) std::abort();
@@ -33,8 +57,8 @@ inline FuzzOutcome fuzzPropertyListText(std::string_view bytes, bool stringsFile
   }
 }
 
-/// Looks for the sections the program asks for. A range outside the input or
-/// an empty one is a fault; every byte of a range found is read, so that the
+/// Looks for the sections the program asks for (through the same piecewise
+/// reads a file gets). A range outside the input or an empty one is a fault; every byte of a range found is read, so that the
 /// sanitizer sees any overrun. Returns how many sections were found.
 inline int fuzzObjectFile(std::string_view bytes) {
   static constexpr std::string_view names[][2] = {

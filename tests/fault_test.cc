@@ -38,12 +38,6 @@ std::string servicesPlist(const std::string& name) {
          name + "; }; }); }";
 }
 
-std::vector<std::string> messages(const DecodedCache& cache) {
-  std::vector<std::string> names;
-  for (const DecodedEntry& e : cache.entries) names.push_back(e.message);
-  return names;
-}
-
 RunOptions bounded() {
   RunOptions options;
   options.timeLimitSeconds = timeLimit;

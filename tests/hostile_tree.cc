@@ -12,6 +12,7 @@
 
 #include "object_file_builder.h"
 #include "provider_fixtures.h"
+#include "sparse_file.h"
 
 namespace {
 
@@ -395,7 +396,7 @@ std::string randomName(Random& random) {
 
 class Builder {
  public:
-  Builder(const TempTree& tree, uint64_t seed) : tree_(tree), random_(seed) {}
+  Builder(const TempTree& tree, uint64_t seed) : tree_(tree), random_(seed), huge_(~seed) {}
 
   HostileTree build() {
     tree_.write(tree_.cachePath().substr(tree_.path().size() + 1), "");
@@ -430,6 +431,11 @@ class Builder {
       ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
       if (n <= 0) break;
       at += static_cast<std::size_t>(n);
+    }
+    // Now and then a file far larger than any the run reads whole: what it
+    // begins with, then a hole up to 8 TiB.
+    if (chance(huge_, 0.02) && ::ftruncate(fd, static_cast<off_t>(kEightTebibytes)) != 0) {
+      // a file system without room for the hole keeps the small file
     }
     ::close(fd);
     ::chmod(path.c_str(), mode);
@@ -533,6 +539,7 @@ class Builder {
 
   const TempTree& tree_;
   Random random_;
+  Random huge_;  // a stream of its own: which files are huge leaves the rest of a seed's tree as it was
   HostileTree result_;
   std::vector<std::string> created_;
 };

@@ -1,7 +1,7 @@
 // Random provider trees for whole-run tests: bundles with random Info.plist
 // files, property-list files, strings files in language directories,
-// request texts, object files with mutated headers, links, pipes and odd
-// names, spread over every search directory, the command line and the
+// request texts, object files with mutated headers, huge (sparse) files,
+// links, pipes and odd names, spread over every search directory, the command line and the
 // application list. One seed always builds the same tree.
 #pragma once
 

@@ -29,12 +29,6 @@ DecodedCache runAndDecode(const TempTree& tree, const std::vector<std::string>& 
   return decodedCache(tree);
 }
 
-std::vector<std::string> messages(const DecodedCache& cache) {
-  std::vector<std::string> names;
-  for (const DecodedEntry& e : cache.entries) names.push_back(e.message);
-  return names;
-}
-
 TEST(PlistProviders, TheRoadOfOneServiceGivesTheExactDumpAndCache) {
   TempTree tree;
   tree.write(std::string(services) + "/Mail.app/Info.plist",

@@ -33,6 +33,12 @@ DecodedCache decodedCache(const TempTree& tree) {
   return decodeCache(std::span(reinterpret_cast<const uint8_t*>(cache.data()), cache.size()));
 }
 
+std::vector<std::string> messages(const DecodedCache& cache) {
+  std::vector<std::string> names;
+  for (const DecodedEntry& e : cache.entries) names.push_back(e.message);
+  return names;
+}
+
 std::string elfWithSections(const std::string& servicesText) {
   std::vector<TestSection> sections = {{"", ".text", std::string("\xc3", 1)}};
   if (!servicesText.empty()) sections.push_back({"", "__services", servicesText});

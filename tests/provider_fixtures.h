@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cache/cache_decoder.h"
 #include "run_helper.h"
@@ -21,6 +22,9 @@ std::string readValidCache(const TempTree& tree);
 
 /// The installed cache, checked and decoded.
 DecodedCache decodedCache(const TempTree& tree);
+
+/// The messages of the cache's entries, in order.
+std::vector<std::string> messages(const DecodedCache& cache);
 
 /// A minimal ELF object with a ".text" section and, when given, a
 /// "__services" section holding servicesText.

@@ -4,6 +4,7 @@
 
 #include "driver/request_data.h"
 #include "entries/file_tests.h"
+#include "entries/run_abort.h"
 #include "entries/search_report.h"
 #include "entries/service_entry.h"
 #include "legacy/request_provider.h"
@@ -12,7 +13,9 @@
 #include "platform/tp_exception.h"
 #include "platform/tp_file_manager.h"
 #include "platform/tp_format.h"
+#include "platform/tp_mutable_dictionary.h"
 #include "platform/tp_object.h"
+#include "platform/tp_regular_file.h"
 #include "platform/tp_process.h"
 #include "platform/tr_error.h"
 #include "plist/service_translation.h"
@@ -24,16 +27,21 @@ namespace {
 TRRMEntry newEntry;
 
 // Processes one provider inside the guard that keeps one bad provider from
-// ending the walk.
+// ending the walk: whatever it raises, memory running out included, skips
+// it with a message. Only the end of the run passes.
 void guardedProcessFile(const TPString& path) {
   try {
     processFile(path);
-  } catch (const TPException& exception) {
-    TPLog("Skipping file %@ due to exception: %@", path, exception);
-    reportFileSkipped(path, exception.description());
-  } catch (const TRError& error) {
-    TPLog("Skipping file %@ due to exception: %@", path, error.what());
-    reportFileSkipped(path, TPString(error.what()));
+  } catch (const RunAborted&) {
+    throw;
+  } catch (...) {
+    try {
+      TPString description = TPDescriptionOfCurrentException();
+      TPLog("Skipping file %@ due to exception: %@", path, description);
+      reportFileSkipped(path, description);
+    } catch (...) {
+      // Too little memory even for the message: the walk goes on without it.
+    }
   }
 }
 
@@ -54,10 +62,14 @@ void processApplicationList(const uint8_t* bytes, std::size_t length) {
 
 // A copy of the service dictionary whose keys are normalised; of two keys
 // that normalise alike, the later value survives in the earlier key's place.
-TPDictionary normalisedDictionary(const TPDictionary& element) {
-  TPDictionary normalised;
-  for (std::size_t i = 0; i < element.count(); ++i) {
-    normalised.setObjectForKey(element.values()[i], stripString(element.keys()[i]));
+// Every key is normalised (one that cannot be raises), but only the keys a
+// service entry reads are kept: a dictionary of millions of keys makes no
+// copy of its size.
+TPMutableDictionary normalisedDictionary(const TPObject& element) {
+  TPMutableDictionary normalised;
+  for (TPPair pair : element.pairs()) {
+    TPString key = stripString(pair.key.stringValue());
+    if (isServicesEntryKey(key)) normalised.setObjectForKey(std::move(pair.value), std::move(key));
   }
   return normalised;
 }
@@ -70,10 +82,12 @@ void processFile(const TPString& path) {
   TPObjectRef servicesList;
   try {
     servicesList = servicesPLForFile(path, runnable);
-  } catch (const TPException&) {
-    servicesList = nullptr;  // counts as no property list
+  } catch (const TPException& exception) {
+    // A file too large to read skips the provider, with the guard's message.
+    if (exception.name() == TPString(TPFileTooLargeException)) throw;
+    servicesList = std::nullopt;  // counts as no property list
   } catch (const TRError&) {
-    servicesList = nullptr;
+    servicesList = std::nullopt;
   }
   if (!servicesList) {
     obsoleteProcessFile(path.fileSystemRepresentation().c_str());
@@ -81,22 +95,20 @@ void processFile(const TPString& path) {
   }
   const bool isBundle = isADirectory(path);
   TPString providerDir = isBundle ? path : path.stringByDeletingLastPathComponent();
-  const TPArray* services = servicesList->asArray();
-  if (services == nullptr) {
+  if (!servicesList->isArray()) {
     TPLog("Malformed services plist '%@', the propertylist should be an array", path);
     reportFileSkipped(path, "the services property list is not an array");
     return;
   }
   reportProviderRead(path, isBundle || path.rangeOfString(".app/").found() ? routeBundlePropertyList
                                                                             : routePropertyListFile);
-  for (const TPObjectRef& element : services->objects()) {
-    const TPDictionary* description = element->asDictionary();
-    if (description == nullptr) {
+  for (TPObject element : servicesList->objectEnumerator()) {
+    if (!element.isDictionary()) {
       TPLog("Malformed services plist '%@', each entry should be a dictionary", path);
       reportFileSkipped(path, "an entry of the services property list is not a dictionary");
       return;
     }
-    TPDictionary normalised = normalisedDictionary(*description);
+    TPMutableDictionary normalised = normalisedDictionary(element);
     prepareNewEntry(&newEntry);
     processServicesEntry(normalised, &newEntry, providerDir);
     addNewEntry(&newEntry, runnable);

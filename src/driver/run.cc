@@ -9,6 +9,7 @@
 #include "entries/run_abort.h"
 #include "platform/tp_autorelease_pool.h"
 #include "platform/tp_data.h"
+#include "platform/tp_exception.h"
 #include "platform/tp_file_manager.h"
 #include "platform/tp_format.h"
 #include "platform/tp_process.h"
@@ -45,11 +46,18 @@ int installCache(const TPMutableData& image, const RunPaths& paths) {
 }
 
 // Read, not mapped: a list truncated while the run reads it must not bring
-// the run down; and never opened blocking: a named pipe must not hang it.
+// the run down; and never opened blocking: a named pipe must not hang it. A
+// list too large to read is skipped with a message, as a provider would be.
 std::optional<TPData> readApplicationList(const RunPaths& paths) {
   if (!TPFileManager::defaultManager().isReadableFileAtPath(paths.applicationListPath)) return std::nullopt;
   std::optional<TPRegularFile> file = TPRegularFile::openAtPath(paths.applicationListPath);
-  return file ? file->readAll() : std::nullopt;
+  if (!file) return std::nullopt;
+  try {
+    return file->readAll();
+  } catch (...) {
+    TPLog("Skipping file %@ due to exception: %@", paths.applicationListPath, TPDescriptionOfCurrentException());
+    return std::nullopt;
+  }
 }
 
 RunPaths runPathsFor(const TPString& servicesDirectory) {

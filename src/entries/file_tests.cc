@@ -8,7 +8,6 @@
 
 #include "platform/tp_file_manager.h"
 #include "platform/tp_regular_file.h"
-#include "platform/tr_memory_stream.h"
 #include "platform/tr_object_sections.h"
 
 bool isADirectory(const TPString& path) {
@@ -37,11 +36,8 @@ bool judgeRunnable(const char* path) {
   std::optional<std::vector<uint8_t>> magic = file->readAt(0, 2);
   if (!magic || magic->size() != 2) return false;
   if ((*magic)[0] == '#' && (*magic)[1] == '!') return true;
-  std::optional<TPData> object = TRReadObjectFile(*file);
-  TRMemoryStream* text = object ? TRGetStreamOnSectionOfData(*object, "__TEXT", "__text") : nullptr;
-  if (!text) return false;
-  TRCloseMemory(text, 0);
-  return true;
+  // The text section's place is enough: its bytes are never read.
+  return TRFindSectionOfFile(*file, "__TEXT", "__text").has_value();
 }
 
 }  // namespace

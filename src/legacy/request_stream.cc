@@ -68,12 +68,12 @@ TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerR
     return openBundleServices(path, isBundle, providerRunnable, route);
   }
 
-  // One open and one read of the file for both sections and the text.
+  // One open of the file for both sections and the text; of an object file
+  // only the headers and the section are read.
   std::optional<TPRegularFile> file =
       pathIsRegularFile(path) ? TPRegularFile::openAtPath(TPString::stringWithCString(path)) : std::nullopt;
-  std::optional<TPData> object = file ? TRReadObjectFile(*file) : std::nullopt;
-  TRMemoryStream* stream = object ? TRGetStreamOnSectionOfData(*object, "__ICON", "__request") : nullptr;
-  if (stream == nullptr && object) stream = TRGetStreamOnSectionOfData(*object, "__ICON", "__services");
+  TRMemoryStream* stream = file ? TRGetStreamOnSectionOfFile(*file, "__ICON", "__request") : nullptr;
+  if (stream == nullptr && file) stream = TRGetStreamOnSectionOfFile(*file, "__ICON", "__services");
   if (stream != nullptr) {
     *providerRunnable = true;
     if (route != nullptr) *route = routeObjectFileSection;
@@ -88,11 +88,7 @@ TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerR
     return openStreamOnServices(path, isBundle, providerRunnable, route);
   }
 
-  if (object) {
-    stream = TRMemoryStreamOverData(*object, 0, object->length());
-  } else {
-    stream = file ? TRMapOpenFile(*file) : nullptr;
-  }
+  stream = file ? TRMapOpenFile(*file) : nullptr;
   *providerRunnable = true;
   if (stream != nullptr && route != nullptr) *route = routePlainFile;
   return stream;

@@ -19,9 +19,9 @@ void parseLProj(const TPString& key, const TPString& providerDir, const int32_t*
   // count: testing it before each table is testing it before each entry.
   for (const LProjStrings& strings : *languages) {
     if (*count > stopCount) return;
-    TPObjectRef text = strings.table->asDictionary()->objectForKey(key);
+    TPObjectRef text = strings.table.objectForKey(key);
     // A translation that is no string (an array, say) is no translation.
     if (!text || !text->isString()) continue;
-    callback(strings.language, *text->asString());
+    callback(strings.language, text->stringValue());
   }
 }

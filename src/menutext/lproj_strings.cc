@@ -4,9 +4,12 @@
 #include <optional>
 #include <utility>
 
+#include "entries/search_report.h"
 #include "platform/tp_exception.h"
+#include "platform/tp_format.h"
 #include "platform/tp_file_manager.h"
 #include "platform/tp_property_list.h"
+#include "platform/tp_regular_file.h"
 #include "platform/tp_text_file.h"
 
 namespace {
@@ -33,17 +36,21 @@ bool holds(const TPString& directory, const TPString& path) {
   return outer.back() == u'/' || inner[outer.size()] == u'/';
 }
 
-// The dictionary of a strings file, or null when the file cannot be read or
-// is not a well-formed strings file.
+// The dictionary of a strings file, or none when the file cannot be read or
+// is not a well-formed strings file. A file too large to read is skipped
+// with a message; the provider keeps its other translations.
 TPObjectRef readStringsFile(const TPString& path) {
-  std::optional<TPString> text = TPStringWithContentsOfFile(path);
-  if (!text) return nullptr;
   try {
-    TPObjectRef table = TPPropertyListFromStringsFileFormat(*text);
-    return table && table->isDictionary() ? table : nullptr;
-  } catch (const TPException&) {
+    std::optional<TPString> text = TPStringWithContentsOfFile(path);
+    if (!text) return std::nullopt;
+    return TPPropertyListFromStringsFileFormat(std::move(*text));
+  } catch (const TPException& exception) {
+    if (exception.name() == TPString(TPFileTooLargeException)) {
+      TPLog("Skipping file %@ due to exception: %@", path, exception);
+      reportFileSkipped(path, exception.description());
+    }
     // A file that does not parse holds no translations.
-    return nullptr;
+    return std::nullopt;
   }
 }
 
@@ -56,7 +63,7 @@ LProjStringsList readLProjStrings(const TPString& providerDir) {
     TPString path = providerDir.stringByAppendingPathComponent(name).stringByAppendingPathComponent(
         TPString("ServicesMenu.strings"));
     TPObjectRef table = readStringsFile(path);
-    if (table) found.push_back({name.lastPathComponent().stringByDeletingPathExtension(), std::move(table)});
+    if (table) found.push_back({name.lastPathComponent().stringByDeletingPathExtension(), std::move(*table)});
   }
   return found;
 }

@@ -11,7 +11,7 @@
 /// One language directory whose strings file parsed to a dictionary.
 struct LProjStrings {
   TPString language;   // the directory's name without ".lproj", as it is
-  TPObjectRef table;   // a dictionary: menu text to translation
+  TPObject table;      // a dictionary: menu text to translation
 };
 using LProjStringsList = std::vector<LProjStrings>;
 

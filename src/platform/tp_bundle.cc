@@ -7,15 +7,18 @@
 
 namespace {
 
-// The file's property list when it reads and parses to a dictionary.
+// The file's property list when it reads and parses to a dictionary. A
+// file too large to read raises (TPFileTooLargeException): the provider is
+// skipped with a message rather than read without its Info.plist.
 TPObjectRef dictionaryAtPath(const TPString& path) {
   std::optional<TPString> text = TPStringWithContentsOfFile(path);
-  if (!text) return nullptr;
+  if (!text) return std::nullopt;
   try {
-    TPObjectRef value = TPPropertyListFromString(*text);
-    return value->isDictionary() ? value : nullptr;
+    TPObject value = TPPropertyListFromString(std::move(*text));
+    if (value.isDictionary()) return value;
+    return std::nullopt;
   } catch (const TPException&) {
-    return nullptr;  // a malformed Info.plist: try the next place
+    return std::nullopt;  // a malformed Info.plist: try the next place
   }
 }
 
@@ -27,12 +30,14 @@ std::optional<TPBundle> TPBundle::bundleWithPath(const TPString& path) {
   return TPBundle(path);
 }
 
-TPObjectRef TPBundle::infoDictionary() const {
-  if (info_) return info_;
+TPObject TPBundle::infoDictionary() const {
+  if (info_) return *info_;
+  TPObjectRef info;
   for (const char* place : {"Resources/Info.plist", "Info.plist"}) {
-    info_ = dictionaryAtPath(path_.stringByAppendingPathComponent(place));
-    if (info_) return info_;
+    info = dictionaryAtPath(path_.stringByAppendingPathComponent(place));
+    if (info) break;
   }
-  info_ = TPObject::make(TPDictionary());
-  return info_;
+  if (!info) info = TPPropertyListFromString(TPString("{}"));  // an empty dictionary
+  info_ = std::make_unique<const TPObject>(std::move(*info));
+  return *info_;
 }

@@ -1,6 +1,7 @@
 // TPBundle: a bundle directory and its information property list.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "platform/tp_object.h"
@@ -14,10 +15,11 @@ class TPBundle {
   const TPString& bundlePath() const { return path_; }
   /// The first of Resources/Info.plist and Info.plist that parses to a
   /// dictionary; else an empty dictionary. Read once per bundle object.
-  TPObjectRef infoDictionary() const;
+  /// Raises TPFileTooLargeException for one above TPFileSizeLimit.
+  TPObject infoDictionary() const;
 
  private:
   explicit TPBundle(TPString path) : path_(std::move(path)) {}
   TPString path_;
-  mutable TPObjectRef info_;
+  mutable std::unique_ptr<const TPObject> info_;  // once read
 };

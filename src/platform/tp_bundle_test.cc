@@ -33,14 +33,14 @@ TEST(TPBundle, InfoDictionaryComesFromTheFirstPlaceThatParses) {
     std::optional<TPBundle> b = TPBundle::bundleWithPath(path(bundle));
     ASSERT_TRUE(b);
     EXPECT_EQ(b->bundlePath(), path(bundle));
-    TPObjectRef info = b->infoDictionary();
-    ASSERT_TRUE(info && info->isDictionary()) << bundle;
-    TPObjectRef kind = info->asDictionary()->objectForKey("Kind");
+    TPObject info = b->infoDictionary();
+    ASSERT_TRUE(info.isDictionary()) << bundle;
+    TPObjectRef kind = info.objectForKey("Kind");
     if (*c.expectedKind) {
       ASSERT_TRUE(kind) << bundle;
       EXPECT_EQ(kind->stringValue(), TPString(c.expectedKind)) << bundle;
     } else {
-      EXPECT_EQ(info->asDictionary()->count(), 0u) << bundle;
+      EXPECT_EQ(info.count(), 0u) << bundle;
     }
   }
 }
@@ -56,7 +56,7 @@ TEST(TPBundle, OnlyDirectoriesAreBundles) {
   ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
   std::optional<TPBundle> b = TPBundle::bundleWithPath(path(link));
   ASSERT_TRUE(b);
-  EXPECT_EQ(b->infoDictionary()->asDictionary()->objectForKey("Kind")->stringValue(), TPString("linked"));
+  EXPECT_EQ(b->infoDictionary().objectForKey("Kind")->stringValue(), TPString("linked"));
 }
 
 TEST(TPCharacterSet, MembersAreTheStringsCodeUnits) {

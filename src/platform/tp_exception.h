@@ -29,3 +29,9 @@ class TPException : public std::exception {
 };
 
 [[noreturn]] void TPRaise(const char* name, const TPString& reason);
+
+/// What "%@" prints for the exception being handled, whatever its type: a
+/// TPException's name and reason, a system-library error's text,
+/// "std::bad_alloc: out of memory", "std::exception: " and the text of
+/// another standard exception. Only inside a catch block.
+TPString TPDescriptionOfCurrentException();

@@ -2,76 +2,22 @@
 
 #include "platform/tp_exception.h"
 #include "platform/tp_format.h"
+#include "platform/tp_plist_arena.h"
 
-const TPObjectRef& TPArray::objectAtIndex(std::size_t index) const {
-  if (index >= items_.size()) TPRaise(TPInvalidArgumentException, TPString("array index out of range"));
-  return items_[index];
+TPObject TPPlistRoot(std::shared_ptr<const TPPlistArena> arena) { return TPObject(std::move(arena), 0); }
+
+TPObject TPObject::withString(TPString string) {
+  auto arena = std::make_shared<TPPlistArena>();
+  auto length = static_cast<uint32_t>(string.length());
+  arena->text = std::move(string);
+  arena->nodes.push(TPPlistNode::make(TPPlistKind::textString, length, 0));
+  return TPObject(std::move(arena), 0);
 }
 
-namespace {
-
-// From this many keys on, a dictionary keeps its hash index.
-constexpr std::size_t indexedCount = 16;
-constexpr std::size_t initialCapacity = 8;
-
-std::size_t hashOf(const TPString& key) { return std::hash<std::u16string>()(key.units()); }
-
-}  // namespace
-
-std::size_t TPDictionary::indexOfKey(const TPString& key, std::size_t hash) const {
-  if (keys_.size() >= indexedCount) {
-    auto [first, last] = index_.equal_range(hash);
-    for (auto at = first; at != last; ++at) {
-      if (keys_[at->second] == key) return at->second;
-    }
-    return keys_.size();
-  }
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    if (hashes_[i] == hash && keys_[i] == key) return i;
-  }
-  return keys_.size();
-}
-
-TPObjectRef TPDictionary::objectForKey(const TPString& key) const {
-  if (keys_.empty()) return nullptr;
-  std::size_t at = indexOfKey(key, hashOf(key));
-  return at == keys_.size() ? nullptr : values_[at];
-}
-
-void TPDictionary::setObjectForKey(TPObjectRef object, TPString key) {
-  std::size_t hash = hashOf(key);
-  std::size_t at = indexOfKey(key, hash);
-  if (at < keys_.size()) {
-    values_[at] = std::move(object);
-    return;
-  }
-  if (keys_.empty()) {
-    // Room for a typical dictionary at once, rather than growing three
-    // vectors one doubling at a time.
-    keys_.reserve(initialCapacity);
-    values_.reserve(initialCapacity);
-    hashes_.reserve(initialCapacity);
-  }
-  keys_.push_back(std::move(key));
-  values_.push_back(std::move(object));
-  hashes_.push_back(hash);
-  if (keys_.size() == indexedCount) {
-    for (std::size_t i = 0; i < keys_.size(); ++i) index_.emplace(hashes_[i], i);
-  } else if (keys_.size() > indexedCount) {
-    index_.emplace(hash, keys_.size() - 1);
-  }
-}
-
-const TPString& TPObject::stringValue() const {
-  if (const TPString* s = asString()) return *s;
-  TPRaise(TPInvalidArgumentException, TPStringWithFormat("%s does not respond to a string message", className()));
-}
-
-const std::vector<TPObjectRef>& TPObject::objectEnumerator() const {
-  if (const TPArray* a = asArray()) return a->objects();
-  if (const TPDictionary* d = asDictionary()) return d->values();
-  TPRaise(TPInvalidArgumentException, TPStringWithFormat("%s does not respond to objectEnumerator", className()));
-}
+bool TPObject::isString() const { return arena_->nodes[node_].isString(); }
+bool TPObject::isData() const { return arena_->nodes[node_].kind() == TPPlistKind::data; }
+bool TPObject::isArray() const { return arena_->nodes[node_].kind() == TPPlistKind::array; }
+bool TPObject::isDictionary() const { return arena_->nodes[node_].isDictionary(); }
 
 const char* TPObject::className() const {
   if (isString()) return "a string";
@@ -79,3 +25,80 @@ const char* TPObject::className() const {
   if (isArray()) return "an array";
   return "a dictionary";
 }
+
+void TPObject::doesNotRespond(const char* message) const {
+  TPRaise(TPInvalidArgumentException, TPStringWithFormat("%s does not respond to %s", className(), message));
+}
+
+std::u16string_view TPObject::units() const {
+  if (!isString()) doesNotRespond("a string message");
+  return arena_->units(node_);
+}
+
+std::string TPObject::cString() const { return stringValue().cString(); }
+
+std::string_view TPObject::dataBytes() const {
+  if (!isData()) doesNotRespond("a data message");
+  const TPPlistNode& node = arena_->nodes[node_];
+  return {reinterpret_cast<const char*>(arena_->dataBytes.data()) + node.value, node.low()};
+}
+
+std::size_t TPObject::count() const {
+  if (!respondsToObjectEnumerator()) doesNotRespond("count");
+  return arena_->nodes[node_].low();
+}
+
+TPObjectRef TPObject::objectForKey(std::u16string_view key) const {
+  if (!isDictionary()) doesNotRespond("objectForKey:");
+  uint32_t found = arena_->findKey(node_, node_ + arena_->span(node_), key);
+  if (found == 0) return std::nullopt;
+  return TPObject(arena_, arena_->current(found + 1));
+}
+
+TPObjectRange TPObject::objectEnumerator() const {
+  if (!respondsToObjectEnumerator()) doesNotRespond("objectEnumerator");
+  return TPObjectRange(*this);
+}
+
+TPPairRange TPObject::pairs() const {
+  if (!isDictionary()) doesNotRespond("keyEnumerator");
+  return TPPairRange(*this);
+}
+
+template <typename Item>
+TPMembers<Item>::TPMembers(TPObject owner)
+    : owner_(std::move(owner)), end_(owner_.node_ + owner_.arena_->span(owner_.node_)) {}
+
+template <typename Item>
+typename TPMembers<Item>::iterator TPMembers<Item>::begin() const {
+  uint32_t first = owner_.node_ + 1;
+  return iterator(this, owner_.isDictionary() ? owner_.arena_->nextPair(first, end_) : first);
+}
+
+// A dictionary's members are walked by their keys; each key's value follows it.
+template <typename Item>
+typename TPMembers<Item>::iterator& TPMembers<Item>::iterator::operator++() {
+  const TPObject& owner = range_->owner_;
+  const TPPlistArena& arena = *owner.arena_;
+  if (owner.isDictionary()) {
+    node_ = arena.nextPair(node_ + 1 + arena.span(node_ + 1), range_->end_);
+  } else {
+    node_ += arena.span(node_);
+  }
+  return *this;
+}
+
+template <>
+TPObject TPMembers<TPObject>::iterator::operator*() const {
+  const TPObject& owner = range_->owner_;
+  return TPObject(owner.arena_, owner.isDictionary() ? owner.arena_->current(node_ + 1) : node_);
+}
+
+template <>
+TPPair TPMembers<TPPair>::iterator::operator*() const {
+  const std::shared_ptr<const TPPlistArena>& arena = range_->owner_.arena_;
+  return {TPObject(arena, node_), TPObject(arena, arena->current(node_ + 1))};
+}
+
+template class TPMembers<TPObject>;
+template class TPMembers<TPPair>;

@@ -1,88 +1,119 @@
-// Property-list values: strings, data, arrays and dictionaries, shared and
-// immutable once built. Asking a value for what its class does not answer
-// (the C string of an array, say) raises TPInvalidArgumentException.
+// Property-list values: strings, data, arrays and dictionaries, immutable
+// once parsed. A value is a small handle on the arena of the list it came
+// from, which it keeps alive; a string's units are read where the arena
+// holds them. Asking a value for what its class does not answer (the C
+// string of an array, say) raises TPInvalidArgumentException.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
-#include <utility>
-#include <variant>
-#include <vector>
+#include <optional>
+#include <string>
+#include <string_view>
 
-#include "platform/tp_data.h"
 #include "platform/tp_string.h"
 
+struct TPPlistArena;
 class TPObject;
-using TPObjectRef = std::shared_ptr<const TPObject>;
 
-class TPArray {
- public:
-  std::size_t count() const { return items_.size(); }
-  const TPObjectRef& objectAtIndex(std::size_t index) const;
-  void addObject(TPObjectRef object) { items_.push_back(std::move(object)); }
-  const std::vector<TPObjectRef>& objects() const { return items_; }
+/// A value, or none.
+using TPObjectRef = std::optional<TPObject>;
 
- private:
-  std::vector<TPObjectRef> items_;
-};
-using TPMutableArray = TPArray;
-
-/// A dictionary that enumerates its keys in insertion order; setting a key
-/// again keeps its place and replaces its value.
-class TPDictionary {
- public:
-  std::size_t count() const { return keys_.size(); }
-  /// The value for key, or null.
-  TPObjectRef objectForKey(const TPString& key) const;
-  void setObjectForKey(TPObjectRef object, TPString key);
-  const std::vector<TPString>& keys() const { return keys_; }
-  const std::vector<TPObjectRef>& values() const { return values_; }
-
- private:
-  /// The key's position, or count() when it is absent.
-  std::size_t indexOfKey(const TPString& key, std::size_t hash) const;
-
-  std::vector<TPString> keys_;
-  std::vector<TPObjectRef> values_;
-  std::vector<std::size_t> hashes_;  // of each key, so a search compares texts only on a likely match
-  // Hash to the positions of its keys, kept only for large dictionaries:
-  // most hold a handful of keys, which a scan of their hashes finds faster,
-  // and without building a table for each of them.
-  std::unordered_multimap<std::size_t, std::size_t> index_;
-};
-using TPMutableDictionary = TPDictionary;
+/// The members of a collection in order: as Item = TPObject, an array's
+/// elements or a dictionary's values; as Item = TPPair, a dictionary's pairs.
+template <typename Item>
+class TPMembers;
+struct TPPair;
+using TPObjectRange = TPMembers<TPObject>;
+using TPPairRange = TPMembers<TPPair>;
 
 class TPObject {
  public:
-  using Value = std::variant<TPString, TPData, TPArray, TPDictionary>;
+  /// A string value of its own, for tables the program builds.
+  static TPObject withString(TPString string);
 
-  explicit TPObject(Value value) : value_(std::move(value)) {}
-  static TPObjectRef make(Value value) { return std::make_shared<const TPObject>(std::move(value)); }
-
-  bool isString() const { return std::holds_alternative<TPString>(value_); }
-  bool isData() const { return std::holds_alternative<TPData>(value_); }
-  bool isArray() const { return std::holds_alternative<TPArray>(value_); }
-  bool isDictionary() const { return std::holds_alternative<TPDictionary>(value_); }
-
-  /// The string, or null for another class.
-  const TPString* asString() const { return std::get_if<TPString>(&value_); }
-  const TPData* asData() const { return std::get_if<TPData>(&value_); }
-  const TPArray* asArray() const { return std::get_if<TPArray>(&value_); }
-  const TPDictionary* asDictionary() const { return std::get_if<TPDictionary>(&value_); }
+  bool isString() const;
+  bool isData() const;
+  bool isArray() const;
+  bool isDictionary() const;
+  /// A short name of the value's class, for messages.
+  const char* className() const;
 
   /// String messages sent to any value: raise unless it is a string.
-  const TPString& stringValue() const;
-  std::string cString() const { return stringValue().cString(); }
+  std::u16string_view units() const;
+  TPString stringValue() const { return TPString(std::u16string(units())); }
+  std::string cString() const;
   int32_t intValue() const { return stringValue().intValue(); }
+
+  /// The bytes of a data value; raises for another class.
+  std::string_view dataBytes() const;
+
+  /// The elements of an array or the pairs of a dictionary; raises for
+  /// strings and data.
+  std::size_t count() const;
+  /// The value for key in a dictionary, or none; raises for another class.
+  TPObjectRef objectForKey(std::u16string_view key) const;
+  TPObjectRef objectForKey(const TPString& key) const { return objectForKey(std::u16string_view(key.units())); }
 
   /// Collections answer objectEnumerator: an array its elements, a
   /// dictionary its values.
   bool respondsToObjectEnumerator() const { return isArray() || isDictionary(); }
-  const std::vector<TPObjectRef>& objectEnumerator() const;
-
-  /// A short name of the value's class, for messages.
-  const char* className() const;
+  TPObjectRange objectEnumerator() const;
+  /// A dictionary's pairs; raises for another class.
+  TPPairRange pairs() const;
 
  private:
-  Value value_;
+  template <typename Item>
+  friend class TPMembers;
+  friend TPObject TPPlistRoot(std::shared_ptr<const TPPlistArena> arena);
+
+  TPObject(std::shared_ptr<const TPPlistArena> arena, uint32_t node) : arena_(std::move(arena)), node_(node) {}
+  [[noreturn]] void doesNotRespond(const char* message) const;
+
+  std::shared_ptr<const TPPlistArena> arena_;
+  uint32_t node_;
 };
+
+/// The top-level value of a parsed arena.
+TPObject TPPlistRoot(std::shared_ptr<const TPPlistArena> arena);
+
+struct TPPair {
+  TPObject key;
+  TPObject value;
+};
+
+template <typename Item>
+class TPMembers {
+ public:
+  class iterator {
+   public:
+    Item operator*() const;
+    iterator& operator++();
+    bool operator==(const iterator& other) const { return node_ == other.node_; }
+
+   private:
+    friend class TPMembers;
+    iterator(const TPMembers* range, uint32_t node) : range_(range), node_(node) {}
+    const TPMembers* range_;
+    uint32_t node_;  // an element, a key, or the end
+  };
+
+  iterator begin() const;
+  iterator end() const { return iterator(this, end_); }
+
+ private:
+  friend class TPObject;
+  explicit TPMembers(TPObject owner);
+
+  TPObject owner_;
+  uint32_t end_;
+};
+
+// Defined with the arena's code, for these two member kinds only.
+template <>
+TPObject TPMembers<TPObject>::iterator::operator*() const;
+template <>
+TPPair TPMembers<TPPair>::iterator::operator*() const;
+extern template class TPMembers<TPObject>;
+extern template class TPMembers<TPPair>;

@@ -47,19 +47,38 @@ void TPPlistScanner::skipBlanksAndComments() {
   }
 }
 
-TPString TPPlistScanner::quotedString() {
+namespace {
+
+TPPlistNode stringNode(TPPlistKind kind, std::size_t offset, std::size_t length) {
+  return TPPlistNode::make(kind, static_cast<uint32_t>(length), static_cast<uint32_t>(offset));
+}
+
+}  // namespace
+
+TPPlistNode TPPlistScanner::quotedString() {
   std::size_t start = pos++;
-  std::u16string units;
+  // Most strings have no escape: they are read where they stand.
+  std::size_t run = pos;
+  while (run < text.size() && text[run] != u'"' && text[run] != u'\\') ++run;
+  if (run < text.size() && text[run] == u'"') {
+    std::size_t first = pos;
+    pos = run + 1;
+    return stringNode(TPPlistKind::textString, first, run - first);
+  }
+  std::u16string& units = arena.ownUnits;
+  // An unescaped string is never longer than its text, so the rest of the
+  // text bounds what all later strings need: one allocation, no copies.
+  if (units.empty()) units.reserve(text.size() - start);
+  std::size_t first = units.size();
   while (pos < text.size()) {
-    // Most strings have no escape: take each run up to a quote or a
-    // backslash in one piece.
-    std::size_t run = pos;
+    // Take each run up to a quote or a backslash in one piece.
+    run = pos;
     while (run < text.size() && text[run] != u'"' && text[run] != u'\\') ++run;
     units.append(text.substr(pos, run - pos));
     pos = run;
     if (pos >= text.size()) break;
     char16_t c = text[pos++];
-    if (c == u'"') return TPString(std::move(units));
+    if (c == u'"') return stringNode(TPPlistKind::ownString, first, units.size() - first);
     if (pos >= text.size()) break;
     std::size_t escape = pos - 1;
     c = text[pos++];
@@ -100,22 +119,26 @@ TPString TPPlistScanner::quotedString() {
   fail(start, "unterminated string");
 }
 
-TPString TPPlistScanner::unquotedString() {
+TPPlistNode TPPlistScanner::unquotedString() {
   std::size_t start = pos;
   while (pos < text.size() && TPIsUnquotedStringCharacter(text[pos])) ++pos;
-  return TPString(std::u16string(text.substr(start, pos - start)));
+  return stringNode(TPPlistKind::textString, start, pos - start);
 }
 
-TPData TPPlistScanner::data() {
+TPPlistNode TPPlistScanner::data() {
   std::size_t start = pos++;
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t>& bytes = arena.dataBytes;
+  // Two digits make a byte: half the rest of the text bounds all data to come.
+  if (bytes.capacity() == 0) bytes.reserve((text.size() - start) / 2 + 1);
+  std::size_t first = bytes.size();
   int high = -1;  // the first digit of a byte still waiting for its second
   while (pos < text.size()) {
     char16_t c = text[pos];
     if (c == u'>') {
       if (high >= 0) fail(start, "odd number of hexadecimal digits in data");
       ++pos;
-      return TPData(std::move(bytes));
+      return TPPlistNode::make(TPPlistKind::data, static_cast<uint32_t>(bytes.size() - first),
+                               static_cast<uint32_t>(first));
     }
     if (isBlank(c)) {
       ++pos;

@@ -6,14 +6,14 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/tp_data.h"
-#include "platform/tp_string.h"
+#include "platform/tp_plist_arena.h"
 
-/// All state of one parse: the text and the position in it. Every scan is
-/// bounded by the text's length; errors raise TPParseErrorException with the
-/// line number of the offending place.
+/// All state of one parse: the text, the position in it and the arena that
+/// receives the values. Every scan is bounded by the text's length; errors
+/// raise TPParseErrorException with the line number of the offending place.
 struct TPPlistScanner {
   std::u16string_view text;
+  TPPlistArena& arena;
   std::size_t pos = 0;
 
   bool atEnd() const { return pos >= text.size(); }
@@ -22,12 +22,14 @@ struct TPPlistScanner {
 
   /// Skips blanks, "//" comments (to LF or CR) and "/* */" comments.
   void skipBlanksAndComments();
-  /// Reads a quoted string; the position is at its opening quote.
-  TPString quotedString();
+  /// Reads a quoted string; the position is at its opening quote. A string
+  /// without escapes stays in the text; another is unescaped into the
+  /// arena's own units.
+  TPPlistNode quotedString();
   /// Reads a run of unquoted-string characters; the position is at the first.
-  TPString unquotedString();
-  /// Reads data "<0fbd 77>"; the position is at "<".
-  TPData data();
+  TPPlistNode unquotedString();
+  /// Reads data "<0fbd 77>" into the arena's bytes; the position is at "<".
+  TPPlistNode data();
 
   /// The 1-based line of the character at index at; CR, LF and CR LF each
   /// end a line.

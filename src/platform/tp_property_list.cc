@@ -1,16 +1,18 @@
 #include "platform/tp_property_list.h"
 
+#include <memory>
 #include <utility>
 
+#include "platform/tp_plist_arena.h"
 #include "platform/tp_plist_scanner.h"
 
 namespace {
 
 constexpr int kMaximumLevel = 256;
 
-TPObjectRef parseValue(TPPlistScanner& s, int level);
+void parseValue(TPPlistScanner& s, int level);
 
-TPString parseKey(TPPlistScanner& s) {
+TPPlistNode parseKey(TPPlistScanner& s) {
   char16_t c = s.peek();
   if (c == u'"') return s.quotedString();
   if (TPIsUnquotedStringCharacter(c)) return s.unquotedString();
@@ -18,40 +20,79 @@ TPString parseKey(TPPlistScanner& s) {
   s.failUnexpected();
 }
 
+// The value just parsed from node value on belongs to a key that came
+// before: it takes the place of that key's value at slot. A value of one
+// node over a value of one node is written where the old one is and the
+// repeated pair goes; otherwise the slot points to the new value. Returns
+// whether the repeated pair stays in the dictionary's nodes.
+bool replaceValue(TPPlistArena& arena, uint32_t slot, uint32_t value) {
+  uint32_t current = arena.current(slot);
+  if (arena.span(current) == 1 && arena.nodes.size() - value == 1) {
+    arena.nodes[current] = arena.nodes[value];
+    arena.nodes.truncate(value - 1);  // the repeated key's marker and the value
+    return false;
+  }
+  arena.nodes[slot] = TPPlistNode::make(TPPlistKind::replacedValue, arena.span(slot), value);
+  return true;
+}
+
 // Pairs up to the closing brace, or, for a strings file (closing 0), to the
 // end of the text. The values are at level valueLevel.
-TPDictionary parsePairs(TPPlistScanner& s, char16_t closing, std::size_t open, int valueLevel) {
-  TPDictionary dictionary;
+void parsePairs(TPPlistScanner& s, char16_t closing, std::size_t open, int valueLevel) {
+  TPPlistArena& arena = s.arena;
+  const uint32_t dictionary = arena.nodes.push(TPPlistNode::make(TPPlistKind::dictionary, 0, 0));
+  uint32_t count = 0;  // distinct keys
+  uint32_t pairs = 0;  // pairs among the dictionary's nodes, repeated keys' included
+  auto finish = [&] {
+    arena.nodes[dictionary] =
+        TPPlistNode::make(arena.nodes[dictionary].kind(), count, arena.nodes.size() - dictionary);
+  };
   bool stringsFile = closing == 0;
   for (;;) {
     s.skipBlanksAndComments();
     if (s.atEnd()) {
-      if (stringsFile) return dictionary;
+      if (stringsFile) return finish();
       s.fail(open, "unterminated dictionary");
     }
     if (!stringsFile && s.peek() == closing) {
       ++s.pos;
-      return dictionary;
+      return finish();
     }
-    TPString key = parseKey(s);
+    TPPlistNode key = parseKey(s);
     s.skipBlanksAndComments();
     if (s.atEnd()) {
       if (stringsFile) s.fail(s.pos, "expected '=' or ';' after the key");
       s.fail(open, "unterminated dictionary");
     }
-    if (stringsFile && s.peek() == u';') {
-      ++s.pos;
-      TPObjectRef itself = TPObject::make(key);  // before the key is moved away
-      dictionary.setObjectForKey(std::move(itself), std::move(key));
-      continue;
+    bool loneKey = stringsFile && s.peek() == u';';
+    if (!loneKey && s.peek() != u'=') {
+      s.fail(s.pos, stringsFile ? "expected '=' or ';' after the key" : "expected '=' after the key");
     }
-    if (s.peek() != u'=') s.fail(s.pos, stringsFile ? "expected '=' or ';' after the key" : "expected '=' after the key");
     ++s.pos;
-    TPObjectRef value = parseValue(s, valueLevel);
-    dictionary.setObjectForKey(std::move(value), std::move(key));
+
+    // A repeated key keeps its first place and takes its last value: in its
+    // own place it leaves only a marker.
+    uint32_t first = arena.findKey(dictionary, arena.nodes.size(), arena.units(key));
+    uint32_t keyNode = arena.nodes.push(first == 0 ? key : TPPlistNode::make(TPPlistKind::repeatedKey, 0, 0));
+    uint32_t value = arena.nodes.size();
+    if (loneKey) {
+      arena.nodes.push(key);  // the key maps to itself
+    } else {
+      parseValue(s, valueLevel);
+    }
+    bool kept = true;
+    if (first == 0) {
+      ++count;
+      if (arena.nodes[dictionary].kind() == TPPlistKind::indexedDictionary) arena.indexKey(dictionary, keyNode);
+    } else {
+      kept = replaceValue(arena, first + 1, value);
+    }
+    if (kept && ++pairs == TPPlistIndexedPairs) arena.buildIndex(dictionary, arena.nodes.size());
+    if (loneKey) continue;
+
     s.skipBlanksAndComments();
     if (s.atEnd()) {
-      if (stringsFile) return dictionary;
+      if (stringsFile) return finish();
       s.fail(open, "unterminated dictionary");
     }
     if (s.peek() == u';') {
@@ -62,18 +103,22 @@ TPDictionary parsePairs(TPPlistScanner& s, char16_t closing, std::size_t open, i
   }
 }
 
-TPArray parseArray(TPPlistScanner& s, int valueLevel) {
+void parseArray(TPPlistScanner& s, int valueLevel) {
+  TPPlistArena& arena = s.arena;
   std::size_t open = s.pos++;
-  TPArray array;
+  const uint32_t array = arena.nodes.push(TPPlistNode::make(TPPlistKind::array, 0, 0));
+  uint32_t count = 0;
   for (;;) {
     s.skipBlanksAndComments();
     if (s.atEnd()) s.fail(open, "unterminated array");
     // Also the end after a trailing ",".
     if (s.peek() == u')') {
       ++s.pos;
-      return array;
+      arena.nodes[array] = TPPlistNode::make(TPPlistKind::array, count, arena.nodes.size() - array);
+      return;
     }
-    array.addObject(parseValue(s, valueLevel));
+    parseValue(s, valueLevel);
+    ++count;
     s.skipBlanksAndComments();
     if (s.atEnd()) s.fail(open, "unterminated array");
     if (s.peek() == u',') {
@@ -84,33 +129,51 @@ TPArray parseArray(TPPlistScanner& s, int valueLevel) {
   }
 }
 
-TPObjectRef parseValue(TPPlistScanner& s, int level) {
+void parseValue(TPPlistScanner& s, int level) {
   s.skipBlanksAndComments();
   if (s.atEnd()) s.fail(s.pos, "unexpected end of text");
   if (level > kMaximumLevel) s.fail(s.pos, "nesting deeper than 256 levels");
   char16_t c = s.peek();
   if (c == u'{') {
     std::size_t open = s.pos++;
-    return TPObject::make(parsePairs(s, u'}', open, level + 1));
+    return parsePairs(s, u'}', open, level + 1);
   }
-  if (c == u'(') return TPObject::make(parseArray(s, level + 1));
-  if (c == u'"') return TPObject::make(s.quotedString());
-  if (c == u'<') return TPObject::make(s.data());
-  if (TPIsUnquotedStringCharacter(c)) return TPObject::make(s.unquotedString());
-  s.failUnexpected();
+  if (c == u'(') return parseArray(s, level + 1);
+  if (c == u'"') {
+    s.arena.nodes.push(s.quotedString());
+  } else if (c == u'<') {
+    s.arena.nodes.push(s.data());
+  } else if (TPIsUnquotedStringCharacter(c)) {
+    s.arena.nodes.push(s.unquotedString());
+  } else {
+    s.failUnexpected();
+  }
+}
+
+// An arena that holds text, and a scanner over it.
+std::shared_ptr<TPPlistArena> arenaFor(TPString text) {
+  auto arena = std::make_shared<TPPlistArena>();
+  arena->text = std::move(text);
+  if (arena->text.length() > TPPlistMaximumTextLength) {
+    TPPlistScanner{std::u16string_view(), *arena}.fail(0, "text too long for a property list");
+  }
+  return arena;
 }
 
 }  // namespace
 
-TPObjectRef TPPropertyListFromString(const TPString& text) {
-  TPPlistScanner s{text.units()};
-  TPObjectRef value = parseValue(s, 1);
+TPObject TPPropertyListFromString(TPString text) {
+  std::shared_ptr<TPPlistArena> arena = arenaFor(std::move(text));
+  TPPlistScanner s{arena->text.units(), *arena};
+  parseValue(s, 1);
   s.skipBlanksAndComments();
   if (!s.atEnd()) s.fail(s.pos, "unexpected text after the property list");
-  return value;
+  return TPPlistRoot(std::move(arena));
 }
 
-TPObjectRef TPPropertyListFromStringsFileFormat(const TPString& text) {
-  TPPlistScanner s{text.units()};
-  return TPObject::make(parsePairs(s, 0, 0, 2));
+TPObject TPPropertyListFromStringsFileFormat(TPString text) {
+  std::shared_ptr<TPPlistArena> arena = arenaFor(std::move(text));
+  TPPlistScanner s{arena->text.units(), *arena};
+  parsePairs(s, 0, 0, 2);
+  return TPPlistRoot(std::move(arena));
 }

@@ -9,6 +9,9 @@
 // itself. Comments "//" and "/* */" may stand between tokens. Keys are
 // strings; a repeated key keeps its first place and takes its last value.
 // The top-level value is level 1, and a value deeper than level 256 raises.
+//
+// The values live in one arena per parse (see tp_plist_arena.h): memory is
+// a small multiple of the text's, however the text is made.
 #pragma once
 
 #include "platform/tp_object.h"
@@ -17,10 +20,11 @@
 /// Parses text as one property list (string, data, array or dictionary).
 /// Raises TPParseErrorException, with the line number in its reason, for
 /// malformed text, nesting deeper than 256 levels or trailing input.
-TPObjectRef TPPropertyListFromString(const TPString& text);
+/// The values keep the text; pass it as an rvalue to spare a copy.
+TPObject TPPropertyListFromString(TPString text);
 
 /// Parses text as a strings file ("key" = "value"; pairs, no braces) into a
 /// dictionary. "key"; alone maps the key to itself; the last ";" may be left
 /// out after a value, not after a lone key; an empty text is an empty
 /// dictionary. Raises TPParseErrorException like TPPropertyListFromString.
-TPObjectRef TPPropertyListFromStringsFileFormat(const TPString& text);
+TPObject TPPropertyListFromStringsFileFormat(TPString text);

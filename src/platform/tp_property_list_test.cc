@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "platform/tp_exception.h"
 
 namespace {
@@ -11,11 +16,12 @@ using namespace std::string_literals;
 // A canonical rendering of a value, to compare whole trees in one line:
 // strings in double quotes with characters outside printable ASCII as
 // \u{hex}, data as <hex>, arrays as (a,b), dictionaries as {k=v;} in key order.
-std::string render(const TPObjectRef& value) {
+// Checks on the way that counts and key lookups agree with the enumeration.
+std::string render(const TPObject& value) {
   std::string out;
-  if (const TPString* s = value->asString()) {
+  if (value.isString()) {
     out += '"';
-    for (char16_t c : s->units()) {
+    for (char16_t c : value.units()) {
       if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
         out += static_cast<char>(c);
       } else {
@@ -25,24 +31,31 @@ std::string render(const TPObjectRef& value) {
       }
     }
     out += '"';
-  } else if (const TPData* d = value->asData()) {
+  } else if (value.isData()) {
     out += '<';
-    for (std::size_t i = 0; i < d->length(); ++i) {
+    for (char byte : value.dataBytes()) {
       char buffer[4];
-      std::snprintf(buffer, sizeof buffer, "%02x", d->bytes()[i]);
+      std::snprintf(buffer, sizeof buffer, "%02x", static_cast<unsigned char>(byte));
       out += buffer;
     }
     out += '>';
-  } else if (const TPArray* a = value->asArray()) {
+  } else if (value.isArray()) {
     out += '(';
-    for (std::size_t i = 0; i < a->count(); ++i) out += (i ? "," : "") + render(a->objectAtIndex(i));
+    std::size_t members = 0;
+    for (TPObject member : value.objectEnumerator()) out += (members++ ? "," : "") + render(member);
+    EXPECT_EQ(members, value.count());
     out += ')';
   } else {
-    const TPDictionary* dictionary = value->asDictionary();
     out += '{';
-    for (std::size_t i = 0; i < dictionary->count(); ++i) {
-      out += render(TPObject::make(dictionary->keys()[i])) + "=" + render(dictionary->values()[i]) + ";";
+    std::size_t pairs = 0;
+    for (TPPair pair : value.pairs()) {
+      out += render(pair.key) + "=" + render(pair.value) + ";";
+      ++pairs;
+      // Looking the key up finds the value the enumeration gives.
+      TPObjectRef found = value.objectForKey(pair.key.units());
+      EXPECT_TRUE(found && render(*found) == render(pair.value)) << render(pair.key);
     }
+    EXPECT_EQ(pairs, value.count());
     out += '}';
   }
   return out;
@@ -98,7 +111,80 @@ TEST(TPPropertyList, ParsesRealWorldSyntax) {
   for (const Parsed& c : cases) {
     TPObjectRef value;
     ASSERT_NO_THROW(value = TPPropertyListFromString(latin1(c.text))) << c.text;
-    EXPECT_EQ(render(value), c.rendered) << c.text;
+    EXPECT_EQ(render(*value), c.rendered) << c.text;
+  }
+}
+
+// A repeated key keeps its first place and takes its last value, whatever
+// the values are (one node or many), before and after a dictionary holds
+// enough keys to be looked up through an index.
+TEST(TPPropertyList, RepeatedKeysKeepTheirPlaceAndTakeTheLastValue) {
+  std::string manyKeys;
+  std::string manyRendered;
+  for (int i = 0; i < 40; ++i) {
+    manyKeys += "k" + std::to_string(i) + " = v; ";
+    manyRendered += "\"k" + std::to_string(i) + "\"=\"v\";";
+  }
+  const Parsed cases[] = {
+      {"{ a = x; b = y; a = (1, (2)); }", "{\"a\"=(\"1\",(\"2\"));\"b\"=\"y\";}"},
+      {"{ a = (1, 2); b = y; a = x; }", "{\"a\"=\"x\";\"b\"=\"y\";}"},
+      {"{ a = (1); a = { p = q; }; a = (); a = <00>; b = y; }", "{\"a\"=<00>;\"b\"=\"y\";}"},
+      {"{ a = { p = q; p = r; }; a = { s = t; }; }", "{\"a\"={\"s\"=\"t\";};}"},
+      {"{ a = x; \"a\" = \"y\"; a = \"\\U0041\"; }", "{\"a\"=\"A\";}"},
+      // Keys that differ only past a common beginning, or by length.
+      {"{ ab = 1; a = 2; abc = 3; ab = 4; }", "{\"ab\"=\"4\";\"a\"=\"2\";\"abc\"=\"3\";}"},
+  };
+  for (const Parsed& c : cases) {
+    TPObjectRef value;
+    ASSERT_NO_THROW(value = TPPropertyListFromString(latin1(c.text))) << c.text;
+    EXPECT_EQ(render(*value), c.rendered) << c.text;
+  }
+  // The same in a dictionary of many keys; the repeated ones come after.
+  TPObject many = TPPropertyListFromString(
+      latin1("{ " + manyKeys + "k3 = (x, y); k39 = w; k0 = { n = m; }; k3 = z; new = 1; }"));
+  std::string expected = manyRendered;
+  expected.replace(expected.find("\"k0\"=\"v\""), 8, "\"k0\"={\"n\"=\"m\";}");
+  expected.replace(expected.find("\"k3\"=\"v\""), 8, "\"k3\"=\"z\"");
+  expected.replace(expected.find("\"k39\"=\"v\""), 9, "\"k39\"=\"w\"");
+  EXPECT_EQ(render(many), "{" + expected + "\"new\"=\"1\";}");
+  EXPECT_FALSE(many.objectForKey(u"k40"));
+  EXPECT_FALSE(many.objectForKey(u"k"));
+}
+
+// Dictionaries and strings files of every size, read back through their
+// pairs and looked up key by key, against a plain model of insertion order
+// with replacement.
+TEST(TPPropertyList, LargeDictionariesMatchAModel) {
+  std::mt19937 random(7);
+  for (int size : {1, 31, 32, 33, 100, 3000}) {
+    for (bool stringsFile : {false, true}) {
+      std::vector<std::pair<std::string, std::string>> model;
+      std::string text = stringsFile ? "" : "{";
+      for (int i = 0; i < size * 2; ++i) {
+        std::string key = "key" + std::to_string(random() % static_cast<unsigned>(size + 1));
+        std::string value;
+        std::string rendered;
+        switch (random() % 4) {
+          case 0: value = "\"v" + std::to_string(i) + "\""; rendered = value; break;
+          case 1: value = "(" + std::to_string(i) + ", x)"; rendered = "(\"" + std::to_string(i) + "\",\"x\")"; break;
+          case 2: value = "{ d = \"\\U0041\"; }"; rendered = "{\"d\"=\"A\";}"; break;
+          default: value = "()"; rendered = "()"; break;
+        }
+        text += key + " = " + value + ";\n";
+        auto at = std::find_if(model.begin(), model.end(), [&](const auto& pair) { return pair.first == key; });
+        if (at == model.end()) {
+          model.push_back({key, rendered});
+        } else {
+          at->second = rendered;
+        }
+      }
+      if (!stringsFile) text += "}";
+      TPObject value = stringsFile ? TPPropertyListFromStringsFileFormat(latin1(text)) : TPPropertyListFromString(latin1(text));
+      std::string expected = "{";
+      for (const auto& [key, rendered] : model) expected += "\"" + key + "\"=" + rendered + ";";
+      EXPECT_EQ(render(value), expected + "}") << size << (stringsFile ? " strings file" : "");
+      EXPECT_FALSE(value.objectForKey(u"key")) << size;
+    }
   }
 }
 
@@ -117,10 +203,10 @@ TEST(TPPropertyList, QuotedStringEscapes) {
   for (const Parsed& c : cases) {
     TPObjectRef value;
     ASSERT_NO_THROW(value = TPPropertyListFromString(latin1(c.text))) << c.text;
-    EXPECT_EQ(render(value), c.rendered) << c.text;
+    EXPECT_EQ(render(*value), c.rendered) << c.text;
   }
   // Characters beyond ISO-8859-1 pass through quoted strings unchanged.
-  EXPECT_EQ(TPPropertyListFromString(TPString(u"\"\u03B1\U0001D11E\""))->stringValue().units(), u"\u03B1\U0001D11E");
+  EXPECT_EQ(TPPropertyListFromString(TPString(u"\"\u03B1\U0001D11E\"")).stringValue().units(), u"\u03B1\U0001D11E");
 }
 
 TEST(TPPropertyList, MalformedTextRaisesWithTheLine) {
@@ -198,7 +284,7 @@ TEST(TPStringsFile, ParsesPairsAndLoneKeys) {
   for (const Parsed& c : cases) {
     TPObjectRef value;
     ASSERT_NO_THROW(value = TPPropertyListFromStringsFileFormat(latin1(c.text))) << c.text;
-    EXPECT_EQ(render(value), c.rendered) << c.text;
+    EXPECT_EQ(render(*value), c.rendered) << c.text;
   }
 }
 

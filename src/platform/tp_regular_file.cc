@@ -6,6 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/tp_exception.h"
+#include "platform/tp_format.h"
+
+void TPRaiseFileTooLarge(const TPString& what) {
+  TPRaise(TPFileTooLargeException,
+          TPStringWithFormat("%@ is larger than %ld bytes", what, static_cast<long>(TPFileSizeLimit)));
+}
+
 std::optional<TPRegularFile> TPRegularFile::openAtPath(const TPString& path) {
   std::string name;
   try {
@@ -21,7 +29,7 @@ std::optional<TPRegularFile> TPRegularFile::openAtPath(const TPString& path) {
     ::close(fd);
     return std::nullopt;
   }
-  return TPRegularFile(fd, static_cast<std::size_t>(info.st_size));
+  return TPRegularFile(path, fd, static_cast<std::size_t>(info.st_size));
 }
 
 TPRegularFile::~TPRegularFile() {
@@ -45,6 +53,9 @@ std::optional<std::vector<uint8_t>> TPRegularFile::readAt(std::size_t offset, st
 }
 
 std::optional<TPData> TPRegularFile::readAll() const {
+  // Checked on the length fstat gave, before any memory is taken: a sparse
+  // file of terabytes costs nothing to make.
+  if (size_ > TPFileSizeLimit) TPRaiseFileTooLarge(path_);
   std::optional<std::vector<uint8_t>> bytes = readAt(0, size_);
   if (!bytes) return std::nullopt;
   return TPData(std::move(*bytes));

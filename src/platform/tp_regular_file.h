@@ -11,6 +11,20 @@
 #include "platform/tp_data.h"
 #include "platform/tp_string.h"
 
+/// The most bytes read whole from one file, or from one section of an object
+/// file: 64 MiB. Provider texts are kilobytes; a whole cache of the largest
+/// size the format admits (32767 entries, 65535 list words) fits in a few
+/// megabytes even with long names. A file above it is refused before any
+/// memory is taken for it.
+inline constexpr std::size_t TPFileSizeLimit = std::size_t{64} << 20;
+
+/// Raised for a file (or a section) larger than TPFileSizeLimit; the reason
+/// names the file.
+inline constexpr const char* TPFileTooLargeException = "TPFileTooLargeException";
+
+/// Raises TPFileTooLargeException for what, a file or a part of one.
+[[noreturn]] void TPRaiseFileTooLarge(const TPString& what);
+
 /// An open regular file. Opening never blocks: a FIFO, a device or a
 /// directory is refused.
 class TPRegularFile {
@@ -18,20 +32,26 @@ class TPRegularFile {
   /// None when the file cannot be opened or is not a regular file.
   static std::optional<TPRegularFile> openAtPath(const TPString& path);
 
-  TPRegularFile(TPRegularFile&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+  TPRegularFile(TPRegularFile&& other) noexcept
+      : path_(std::move(other.path_)), fd_(other.fd_), size_(other.size_) {
+    other.fd_ = -1;
+  }
   TPRegularFile& operator=(TPRegularFile&&) = delete;
   ~TPRegularFile();
 
+  const TPString& path() const { return path_; }
   /// The file's length when it was opened.
   std::size_t size() const { return size_; }
   /// Up to length bytes from offset; fewer when the file ends first; none on
-  /// a read error.
+  /// a read error. The caller bounds length: memory for it is taken at once.
   std::optional<std::vector<uint8_t>> readAt(std::size_t offset, std::size_t length) const;
-  /// All bytes up to the length the file had when it was opened.
+  /// All bytes up to the length the file had when it was opened. Raises
+  /// TPFileTooLargeException when that length is above TPFileSizeLimit.
   std::optional<TPData> readAll() const;
 
  private:
-  TPRegularFile(int fd, std::size_t size) : fd_(fd), size_(size) {}
+  TPRegularFile(TPString path, int fd, std::size_t size) : path_(std::move(path)), fd_(fd), size_(size) {}
+  TPString path_;
   int fd_;
   std::size_t size_;
 };

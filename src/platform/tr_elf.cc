@@ -14,6 +14,8 @@ constexpr uint16_t kExtendedIndex = 0xFFFF;  // SHN_XINDEX
 constexpr uint32_t kNoBits = 8;              // SHT_NOBITS
 constexpr uint64_t kSectionHeaderSize32 = 40;
 constexpr uint64_t kSectionHeaderSize64 = 64;
+constexpr uint64_t kHeaderSize32 = 52;
+constexpr uint64_t kHeaderSize64 = 64;
 
 struct SectionHeader {
   uint32_t name = 0;
@@ -53,10 +55,12 @@ std::optional<std::string_view> nameAt(std::string_view strings, uint32_t offset
 
 }  // namespace
 
-std::optional<TRFileRange> TRFindELFSection(std::string_view file, std::string_view segmentName,
+std::optional<TRFileRange> TRFindELFSection(TRObjectBytes& file, std::string_view segmentName,
                                             std::string_view sectionName) {
   std::string_view wanted = segmentName == "__TEXT" && sectionName == "__text" ? ".text" : sectionName;
-  TRByteCursor header(file, true);
+  std::optional<std::string_view> ident = file.read(0, 6);
+  if (!ident) return std::nullopt;
+  TRByteCursor header(*ident, true);
   if (header.u32() != 0x7F454C46) return std::nullopt;  // "\177ELF"
   uint8_t fileClass = header.u8();
   uint8_t encoding = header.u8();
@@ -64,8 +68,10 @@ std::optional<TRFileRange> TRFindELFSection(std::string_view file, std::string_v
     return std::nullopt;
   }
   bool wide = fileClass == kClass64;
-  header.setBigEndian(encoding == kBigEndian);
-  header.skip(10);                 // the rest of e_ident
+  std::optional<std::string_view> headerBytes = file.read(0, wide ? kHeaderSize64 : kHeaderSize32);
+  if (!headerBytes) return std::nullopt;
+  header = TRByteCursor(*headerBytes, encoding == kBigEndian);
+  header.skip(16);                 // e_ident
   header.skip(8);                  // e_type, e_machine, e_version
   header.skip(wide ? 16 : 8);      // e_entry, e_phoff
   uint64_t shoff = header.word(wide);
@@ -77,20 +83,18 @@ std::optional<TRFileRange> TRFindELFSection(std::string_view file, std::string_v
   // shnum 0: no sections, or more than fit the field (extended numbering).
   if (shnum == 0 || shstrndx == kExtendedIndex || shstrndx >= shnum) return std::nullopt;
   if (shentsize < (wide ? kSectionHeaderSize64 : kSectionHeaderSize32)) return std::nullopt;
-  TRByteCursor whole(file, encoding == kBigEndian);
-  std::optional<TRByteCursor> table = whole.range(shoff, uint64_t{shnum} * shentsize);
+  std::optional<std::string_view> table = file.read(shoff, uint64_t{shnum} * shentsize);
   if (!table) return std::nullopt;
-  SectionTable sections{*table, shentsize, shnum, wide};
+  SectionTable sections{TRByteCursor(*table, encoding == kBigEndian), shentsize, shnum, wide};
 
   std::optional<SectionHeader> names = sections.at(shstrndx);
-  if (!names || names->type == kNoBits || !TRRangeFits(file.size(), names->offset, names->size)) {
-    return std::nullopt;
-  }
-  std::string_view strings = file.substr(static_cast<std::size_t>(names->offset), static_cast<std::size_t>(names->size));
+  if (!names || names->type == kNoBits) return std::nullopt;
+  std::optional<std::string_view> strings = file.read(names->offset, names->size);
+  if (!strings) return std::nullopt;
   for (uint16_t i = 0; i < shnum; ++i) {
     std::optional<SectionHeader> section = sections.at(i);
     if (!section) return std::nullopt;
-    if (nameAt(strings, section->name) != wanted) continue;
+    if (nameAt(*strings, section->name) != wanted) continue;
     if (section->type == kNoBits || section->size == 0 || !TRRangeFits(file.size(), section->offset, section->size)) {
       return std::nullopt;
     }

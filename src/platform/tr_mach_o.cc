@@ -15,6 +15,9 @@ constexpr uint32_t kFatMagic64 = 0xCAFEBABF;
 constexpr uint32_t kSegmentCommand = 0x1;
 constexpr uint32_t kSegmentCommand64 = 0x19;
 constexpr uint32_t kLoadCommandHeaderSize = 8;
+constexpr uint64_t kHeaderSize32 = 28;
+constexpr uint64_t kHeaderSize64 = 32;
+constexpr uint64_t kFatHeaderSize = 8;
 
 constexpr uint32_t kSectionTypeMask = 0xFF;
 constexpr uint32_t kZeroFill = 0x1;
@@ -64,7 +67,7 @@ enum class Search { notHere, found, none };
 // Looks through the sections of one segment command (its bytes after cmd and
 // cmdsize). none: the section is there but gives no stream, or the command
 // is malformed.
-Search searchSegment(TRByteCursor command, bool wide, std::string_view image, const Names& names,
+Search searchSegment(TRByteCursor command, bool wide, uint64_t imageSize, const Names& names,
                      TRFileRange& result) {
   command.skip(16);             // segname
   command.skip(wide ? 32 : 16);  // vmaddr, vmsize, fileoff, filesize
@@ -86,42 +89,53 @@ Search searchSegment(TRByteCursor command, bool wide, std::string_view image, co
     uint32_t flags = section->u32();
     if (!section->ok()) return Search::none;
     if (sectname != names.section || segname != names.segment) continue;
-    if (isZeroFill(flags) || size == 0 || !TRRangeFits(image.size(), offset, size)) return Search::none;
+    if (isZeroFill(flags) || size == 0 || !TRRangeFits(imageSize, offset, size)) return Search::none;
     result = {offset, static_cast<std::size_t>(size)};
     return Search::found;
   }
   return Search::notHere;
 }
 
-// A thin Mach-O image; the range is relative to the image.
-std::optional<TRFileRange> findInImage(std::string_view image, const Names& names) {
-  TRByteCursor header(image, true);
+// A thin Mach-O image of imageSize bytes from base; the range is relative
+// to the image.
+std::optional<TRFileRange> findInImage(TRObjectBytes& file, uint64_t base, uint64_t imageSize, const Names& names) {
+  std::optional<std::string_view> magic = imageSize >= 4 ? file.read(base, 4) : std::nullopt;
+  if (!magic) return std::nullopt;
+  TRByteCursor header(*magic, true);
   bool wide;
+  bool bigEndian = true;
   switch (header.u32()) {
     case kMagic32Big: wide = false; break;
-    case kMagic32Little: wide = false; header.setBigEndian(false); break;
+    case kMagic32Little: wide = false; bigEndian = false; break;
     case kMagic64Big: wide = true; break;
-    case kMagic64Little: wide = true; header.setBigEndian(false); break;
+    case kMagic64Little: wide = true; bigEndian = false; break;
     default: return std::nullopt;
   }
-  header.skip(12);  // cputype, cpusubtype, filetype
+  uint64_t headerSize = wide ? kHeaderSize64 : kHeaderSize32;
+  std::optional<std::string_view> headerBytes = imageSize >= headerSize ? file.read(base, headerSize) : std::nullopt;
+  if (!headerBytes) return std::nullopt;
+  header = TRByteCursor(*headerBytes, bigEndian);
+  header.skip(16);  // magic, cputype, cpusubtype, filetype
   uint32_t ncmds = header.u32();
   uint32_t sizeofcmds = header.u32();
-  header.skip(wide ? 8 : 4);  // flags, reserved
-  std::optional<TRByteCursor> commands = header.take(sizeofcmds);
-  if (!commands || ncmds > sizeofcmds / kLoadCommandHeaderSize) return std::nullopt;
+  if (!TRRangeFits(imageSize, headerSize, sizeofcmds) || ncmds > sizeofcmds / kLoadCommandHeaderSize) {
+    return std::nullopt;
+  }
+  std::optional<std::string_view> commandBytes = file.read(base + headerSize, sizeofcmds);
+  if (!commandBytes) return std::nullopt;
+  TRByteCursor commands(*commandBytes, bigEndian);
   for (uint32_t i = 0; i < ncmds; ++i) {
-    uint32_t cmd = commands->u32();
-    uint32_t cmdsize = commands->u32();
+    uint32_t cmd = commands.u32();
+    uint32_t cmdsize = commands.u32();
     // A cmdsize below the header's own size would never move on.
-    if (!commands->ok() || cmdsize < kLoadCommandHeaderSize) return std::nullopt;
-    std::optional<TRByteCursor> body = commands->take(cmdsize - kLoadCommandHeaderSize);
+    if (!commands.ok() || cmdsize < kLoadCommandHeaderSize) return std::nullopt;
+    std::optional<TRByteCursor> body = commands.take(cmdsize - kLoadCommandHeaderSize);
     if (!body) return std::nullopt;
     if (cmd != kSegmentCommand && cmd != kSegmentCommand64) continue;
     bool wideSegment = cmd == kSegmentCommand64;
     if (body->size() < (wideSegment ? kSegmentSize64 : kSegmentSize32)) return std::nullopt;
     TRFileRange found;
-    switch (searchSegment(*body, wideSegment, image, names, found)) {
+    switch (searchSegment(*body, wideSegment, imageSize, names, found)) {
       case Search::found: return found;
       case Search::none: return std::nullopt;
       case Search::notHere: break;
@@ -130,16 +144,21 @@ std::optional<TRFileRange> findInImage(std::string_view image, const Names& name
   return std::nullopt;
 }
 
-std::optional<TRFileRange> findInUniversal(std::string_view file, bool wide, const Names& names) {
-  TRByteCursor header(file, true);
+std::optional<TRFileRange> findInUniversal(TRObjectBytes& file, bool wide, const Names& names) {
+  std::optional<std::string_view> fatHeader = file.read(0, kFatHeaderSize);
+  if (!fatHeader) return std::nullopt;
+  TRByteCursor header(*fatHeader, true);
   header.skip(4);  // magic
   uint32_t count = header.u32();
   uint64_t entrySize = wide ? 32 : 20;
-  if (!header.ok() || count == 0 || count > header.remaining() / entrySize) return std::nullopt;
+  if (count == 0 || count > (file.size() - kFatHeaderSize) / entrySize) return std::nullopt;
+  std::optional<std::string_view> entries = file.read(kFatHeaderSize, count * entrySize);
+  if (!entries) return std::nullopt;
+  TRByteCursor table(*entries, true);
   uint64_t offset = 0;
   uint64_t size = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    std::optional<TRByteCursor> entry = header.take(entrySize);
+    std::optional<TRByteCursor> entry = table.take(entrySize);
     if (!entry) return std::nullopt;
     uint32_t cputype = entry->u32();
     entry->skip(4);  // cpusubtype
@@ -154,21 +173,21 @@ std::optional<TRFileRange> findInUniversal(std::string_view file, bool wide, con
     if (forThisProcessor) break;
   }
   if (!TRRangeFits(file.size(), offset, size)) return std::nullopt;
-  auto start = static_cast<std::size_t>(offset);
   // A slice is a thin image: a universal file inside one is not read.
-  std::optional<TRFileRange> found = findInImage(file.substr(start, static_cast<std::size_t>(size)), names);
+  std::optional<TRFileRange> found = findInImage(file, offset, size, names);
   if (!found) return std::nullopt;
-  return TRFileRange{start + found->offset, found->length};
+  return TRFileRange{static_cast<std::size_t>(offset) + found->offset, found->length};
 }
 
 }  // namespace
 
-std::optional<TRFileRange> TRFindMachOSection(std::string_view file, std::string_view segmentName,
+std::optional<TRFileRange> TRFindMachOSection(TRObjectBytes& file, std::string_view segmentName,
                                               std::string_view sectionName) {
   Names names{segmentName, sectionName};
-  TRByteCursor magic(file, true);
-  uint32_t first = magic.u32();
-  if (!magic.ok()) return std::nullopt;
+  std::optional<std::string_view> magic = file.read(0, 4);
+  if (!magic) return std::nullopt;
+  TRByteCursor cursor(*magic, true);
+  uint32_t first = cursor.u32();
   if (first == kFatMagic || first == kFatMagic64) return findInUniversal(file, first == kFatMagic64, names);
-  return findInImage(file, names);
+  return findInImage(file, 0, file.size(), names);
 }

@@ -12,7 +12,8 @@ inline constexpr int TR_READONLY = 1;
 
 /// A stream over all bytes of the file, read into memory; none when it
 /// cannot be opened, is empty or is not a regular file. Only mode
-/// TR_READONLY is supported.
+/// TR_READONLY is supported. Raises TPFileTooLargeException for a file above
+/// TPFileSizeLimit.
 TRMemoryStream* TRMapFile(const char* path, int mode);
 /// As TRMapFile, for a file already open.
 TRMemoryStream* TRMapOpenFile(const TPRegularFile& file);

@@ -2,6 +2,15 @@
 
 #include "platform/tr_byte_cursor.h"
 
+std::optional<std::string_view> TRObjectBytes::read(uint64_t off, uint64_t n) {
+  if (!TRRangeFits(size_, off, n) || n > TPFileSizeLimit) return std::nullopt;
+  if (!file_) return memory_.substr(static_cast<std::size_t>(off), static_cast<std::size_t>(n));
+  std::optional<std::vector<uint8_t>> bytes = file_->readAt(static_cast<std::size_t>(off), static_cast<std::size_t>(n));
+  if (!bytes || bytes->size() != n) return std::nullopt;  // an error, or shortened since it was opened
+  pieces_.push_back(std::move(*bytes));
+  return std::string_view(reinterpret_cast<const char*>(pieces_.back().data()), pieces_.back().size());
+}
+
 namespace {
 
 enum class Format { none, machO, elf };
@@ -29,12 +38,20 @@ Format formatOf(std::string_view firstBytes) {
 
 bool TRHasObjectFileMagic(std::string_view firstBytes) { return formatOf(firstBytes) != Format::none; }
 
-std::optional<TRFileRange> TRFindObjectFileSection(std::string_view file, std::string_view segmentName,
+std::optional<TRFileRange> TRFindObjectFileSection(TRObjectBytes& file, std::string_view segmentName,
                                                    std::string_view sectionName) {
-  switch (formatOf(file)) {
+  std::optional<std::string_view> magic = file.read(0, 4);
+  if (!magic) return std::nullopt;
+  switch (formatOf(*magic)) {
     case Format::machO: return TRFindMachOSection(file, segmentName, sectionName);
     case Format::elf: return TRFindELFSection(file, segmentName, sectionName);
     case Format::none: break;
   }
   return std::nullopt;
+}
+
+std::optional<TRFileRange> TRFindObjectFileSection(std::string_view file, std::string_view segmentName,
+                                                   std::string_view sectionName) {
+  TRObjectBytes bytes(file);
+  return TRFindObjectFileSection(bytes, segmentName, sectionName);
 }

@@ -1,31 +1,32 @@
 #include "platform/tr_object_sections.h"
 
-#include "platform/tp_regular_file.h"
-#include "platform/tr_object_file.h"
+#include "platform/tp_format.h"
 
-// The file is read into memory rather than mapped: a mapped file that someone
-// else truncates would fault on the next read of a page past its new end.
-// Only files that begin like an object file are read whole.
+// The file is read rather than mapped: a mapped file that someone else
+// truncates would fault on the next read of a page past its new end.
 TRMemoryStream* TRGetStreamOnSection(const char* path, const char* segmentName, const char* sectionName) {
   if (path == nullptr || segmentName == nullptr || sectionName == nullptr) return nullptr;
   std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));
   if (!file) return nullptr;
-  std::optional<TPData> data = TRReadObjectFile(*file);
-  if (!data) return nullptr;
-  return TRGetStreamOnSectionOfData(*data, segmentName, sectionName);
+  return TRGetStreamOnSectionOfFile(*file, segmentName, sectionName);
 }
 
-std::optional<TPData> TRReadObjectFile(const TPRegularFile& file) {
-  std::optional<std::vector<uint8_t>> magic = file.readAt(0, 4);
-  if (!magic || !TRHasObjectFileMagic({reinterpret_cast<const char*>(magic->data()), magic->size()})) {
-    return std::nullopt;
-  }
-  return file.readAll();
+std::optional<TRFileRange> TRFindSectionOfFile(const TPRegularFile& file, const char* segmentName,
+                                               const char* sectionName) {
+  if (segmentName == nullptr || sectionName == nullptr) return std::nullopt;
+  TRObjectBytes bytes(file);
+  return TRFindObjectFileSection(bytes, segmentName, sectionName);
 }
 
-TRMemoryStream* TRGetStreamOnSectionOfData(const TPData& data, const char* segmentName, const char* sectionName) {
-  if (segmentName == nullptr || sectionName == nullptr) return nullptr;
-  std::optional<TRFileRange> section = TRFindObjectFileSection(data.view(), segmentName, sectionName);
+TRMemoryStream* TRGetStreamOnSectionOfFile(const TPRegularFile& file, const char* segmentName, const char* sectionName) {
+  std::optional<TRFileRange> section = TRFindSectionOfFile(file, segmentName, sectionName);
   if (!section) return nullptr;
-  return TRMemoryStreamOverData(data, section->offset, section->length);
+  if (section->length > TPFileSizeLimit) {
+    TPRaiseFileTooLarge(TPStringWithFormat("the section %s of %@", sectionName, file.path()));
+  }
+  std::optional<std::vector<uint8_t>> bytes = file.readAt(section->offset, section->length);
+  // Fewer bytes: the file was shortened since it was opened.
+  if (!bytes || bytes->size() != section->length) return nullptr;
+  std::size_t length = bytes->size();
+  return TRMemoryStreamOverData(TPData(std::move(*bytes)), 0, length);
 }

@@ -8,7 +8,9 @@
 #include "object_file_builder.h"
 #include "platform/tr_byte_cursor.h"
 #include "platform/tr_object_file.h"
+#include "platform/tp_exception.h"
 #include "run_helper.h"
+#include "sparse_file.h"
 
 namespace {
 
@@ -267,6 +269,58 @@ TEST(TRGetStreamOnSection, OtherFilesGiveNone) {
   EXPECT_EQ(TRGetStreamOnSection(nullptr, "__TEXT", "__text"), nullptr);
   EXPECT_EQ(TRGetStreamOnSection(good.c_str(), nullptr, "__text"), nullptr);
   EXPECT_EQ(TRGetStreamOnSection(good.c_str(), "__TEXT", nullptr), nullptr);
+}
+
+// Files of terabytes whose section lies far out: only the headers and the
+// section are read, never the whole file.
+TEST(TRGetStreamOnSection, ReadsOnlyTheHeadersAndTheSection) {
+  TempTree tree;
+  const uint64_t far = uint64_t{1} << 40;
+  const std::string text = std::string("\xc3", 1);
+
+  TestELF elf = buildELF(true, false, {{"", ".text", text}, {"", "__services", kServices}});
+  putWord(elf.bytes, elf.headerAt(2) + elf.offsetField(), far, 8, false);
+  std::string path = writeSparseFile(tree.path() + "/elf", {{0, elf.bytes}, {far, kServices}});
+  EXPECT_EQ(sectionOfFile(path, "__ICON", "__services"), kServices);
+  EXPECT_EQ(sectionOfFile(path, "__TEXT", "__text"), text);
+
+  // Mach-O offsets are 32 bits: 3 GiB out. Both sections in one segment,
+  // so that the second entry follows the first.
+  const uint64_t farMachO = uint64_t{3} << 30;
+  TestMachO machO = buildMachO(true, false, {{"__ICON", "__request", kRequest}, {"__ICON", "__services", kServices}});
+  putWord(machO.bytes, machO.firstSectionAt + machO.sectionSize + machO.sectionOffsetField(), farMachO, 4, false);
+  path = writeSparseFile(tree.path() + "/macho", {{0, machO.bytes}, {farMachO, kServices}});
+  EXPECT_EQ(sectionOfFile(path, "__ICON", "__services"), kServices);
+
+  // A universal file whose slice lies a terabyte out.
+  std::string image = buildMachO(true, false, {{"__ICON", "__services", kServices}}).bytes;
+  std::string universal = buildUniversal(true, {{0x01000007, image}});
+  putWord(universal, 16, far, 8, true);  // the first slice's offset
+  path = writeSparseFile(tree.path() + "/universal", {{0, universal.substr(0, 40)}, {far, image}});
+  EXPECT_EQ(sectionOfFile(path, "__ICON", "__services"), kServices);
+}
+
+TEST(TRGetStreamOnSection, ASectionAboveTheLimitRaises) {
+  TempTree tree;
+  TestELF elf = buildELF(true, false, {{"", ".text", std::string("\xc3", 1)}, {"", "__services", kServices}});
+  const uint64_t offset = 1 << 20;
+  putWord(elf.bytes, elf.headerAt(2) + elf.offsetField(), offset, 8, false);
+  putWord(elf.bytes, elf.headerAt(2) + elf.sizeField(), TPFileSizeLimit + 1, 8, false);
+  std::string path = writeSparseFile(tree.path() + "/tool", elf.bytes, offset + TPFileSizeLimit + 1);
+  try {
+    TRGetStreamOnSection(path.c_str(), "__ICON", "__services");
+    ADD_FAILURE() << "no exception";
+  } catch (const TPException& e) {
+    EXPECT_EQ(e.name(), TPString(TPFileTooLargeException));
+    EXPECT_EQ(e.reason().cString(), "the section __services of " + path + " is larger than 67108864 bytes");
+  }
+  // Where it lies is still known: that is all a judgement of the executable needs.
+  std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));
+  ASSERT_TRUE(file);
+  std::optional<TRFileRange> range = TRFindSectionOfFile(*file, "__ICON", "__services");
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->length, TPFileSizeLimit + 1);
+  EXPECT_TRUE(TRFindSectionOfFile(*file, "__TEXT", "__text"));
 }
 
 // The system toolchain's own output, when the machine has it.

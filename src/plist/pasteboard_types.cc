@@ -8,6 +8,7 @@
 
 #include "entries/run_state.h"
 #include "platform/tp_autorelease_pool.h"
+#include "platform/tp_mutable_dictionary.h"
 #include "platform/tp_object.h"
 #include "platform/tp_string.h"
 #include "storage/tr_string_table.h"
@@ -40,7 +41,7 @@ constexpr TypePartners stemRows[] = {
 };
 
 // Built on the first conversion that needs it; lives for the run.
-std::unique_ptr<TPDictionary> typesDict;
+std::unique_ptr<TPMutableDictionary> typesDict;
 
 // The table's rows as C strings, in its key order: every type name of every
 // service is searched for each stem, which is done on the bytes, without a
@@ -54,13 +55,13 @@ std::vector<StemRow> stemBytes;
 
 const std::vector<StemRow>& conversionTable() {
   if (!typesDict) {
-    typesDict = std::make_unique<TPDictionary>();
+    typesDict = std::make_unique<TPMutableDictionary>();
     for (const TypePartners& row : stemRows) {
-      typesDict->setObjectForKey(TPObject::make(TPString(row.second)), TPString(row.first));
+      typesDict->setObjectForKey(TPObject::withString(TPString(row.second)), TPString(row.first));
     }
     stemBytes.clear();
     for (std::size_t i = 0; i < typesDict->count(); ++i) {
-      stemBytes.push_back({typesDict->keys()[i].cString(), typesDict->values()[i]->cString()});
+      stemBytes.push_back({typesDict->keys()[i].cString(), typesDict->values()[i].cString()});
     }
   }
   return stemBytes;

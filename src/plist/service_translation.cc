@@ -35,6 +35,12 @@ const TPString keyProviderName("tpprovidername");
 const TPString keyMenuItem("tpmenuitem");
 const TPString keyKeyEquivalent("tpkeyequivalent");
 
+const TPString* const entryKeys[] = {
+    &keySpellChecker, &keyFilter,       &keyPrintFilter, &keyMessage,    &keyInputMechanism, &keyPortName,
+    &keyExecutable,   &keyHost,         &keyActivateProvider, &keyDeviceDependent, &keyDeactivateRequestor,
+    &keyUserData,     &keyDictionaryExtension, &keyTimeout, &keySendTypes, &keyLanguages, &keyReturnTypes,
+    &keyProviderName, &keyMenuItem,     &keyKeyEquivalent};
+
 constexpr int32_t typeLimit = 511;  // a list takes elements while its count is at most this
 constexpr int32_t pairLimit = 31;
 
@@ -56,39 +62,45 @@ struct InputMechanism {
 
 void insertString(const std::string& text, uint32_t* field) { TRStringTableInsert(sTable, text.c_str(), field); }
 
-// The first of the keys present, or null.
-TPObjectRef lookUp(const TPDictionary& dictionary, const TPString& key, const TPString& alternative) {
+// The first of the keys present, or none.
+TPObjectRef lookUp(const TPMutableDictionary& dictionary, const TPString& key, const TPString& alternative) {
   TPObjectRef value = dictionary.objectForKey(key);
   if (!value) value = dictionary.objectForKey(alternative);
   return value;
 }
 
-bool equalsIgnoringCase(const TPObjectRef& value, const char* word) {
-  return value->stringValue().caseInsensitiveCompare(word) == TPOrderedSame;
+bool equalsIgnoringCase(const TPObject& value, const char* word) {
+  return value.stringValue().caseInsensitiveCompare(word) == TPOrderedSame;
 }
 
 [[noreturn]] void endRun() { throw RunAborted(1); }
 
-void addTypes(const std::vector<TPObjectRef>& names, uint32_t* list, int32_t& count) {
-  for (const TPObjectRef& name : names) {
+void addTypes(const TPObjectRange& names, uint32_t* list, int32_t& count) {
+  for (TPObject name : names) {
     if (count > typeLimit) break;
-    std::string cName = name->cString();
+    std::string cName = name.cString();
     addTypeAndExpand(list, count, convertType(cName.c_str()));
   }
 }
 
-const TPDictionary& requireDictionary(const TPObjectRef& value, const TPString& key) {
-  const TPDictionary* dictionary = value->asDictionary();
-  if (dictionary == nullptr) {
+const TPObject& requireDictionary(const TPObject& value, const TPString& key) {
+  if (!value.isDictionary()) {
     TPLog("Malformed services plist, %@ should be a dictionary", key);
     endRun();
   }
-  return *dictionary;
+  return value;
 }
 
 }  // namespace
 
-void processServicesEntry(const TPDictionary& dictionary, TRRMEntry* entry, const TPString& providerDir) {
+bool isServicesEntryKey(const TPString& normalisedKey) {
+  for (const TPString* key : entryKeys) {
+    if (*key == normalisedKey) return true;
+  }
+  return false;
+}
+
+void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entry, const TPString& providerDir) {
   entry->flags |= flagFromPropertyList;
 
   for (const Kind& kind : kinds) {
@@ -121,14 +133,14 @@ void processServicesEntry(const TPDictionary& dictionary, TRRMEntry* entry, cons
   }
   if (TPObjectRef value = dictionary.objectForKey(keyHost)) insertString(value->cString(), &entry->host);
 
-  if (TPObjectRef value = dictionary.objectForKey(keyActivateProvider); value && equalsIgnoringCase(value, "no")) {
+  if (TPObjectRef value = dictionary.objectForKey(keyActivateProvider); value && equalsIgnoringCase(*value, "no")) {
     entry->flags |= flagNoActivate;
   }
-  if (TPObjectRef value = dictionary.objectForKey(keyDeviceDependent); value && equalsIgnoringCase(value, "yes")) {
+  if (TPObjectRef value = dictionary.objectForKey(keyDeviceDependent); value && equalsIgnoringCase(*value, "yes")) {
     entry->flags |= flagDeviceDependent;
   }
   if (TPObjectRef value = dictionary.objectForKey(keyDeactivateRequestor);
-      value && equalsIgnoringCase(value, "no")) {
+      value && equalsIgnoringCase(*value, "no")) {
     entry->flags |= flagNoDeactivate;
   }
   if (TPObjectRef value = lookUp(dictionary, keyUserData, keyDictionaryExtension)) {
@@ -141,7 +153,7 @@ void processServicesEntry(const TPDictionary& dictionary, TRRMEntry* entry, cons
       TPLog("Malformed services plist, %@/%@ should be an array", keySendTypes, keyLanguages);
       endRun();
     }
-    addTypes(value->asArray()->objects(), sendTypes, stcount);
+    addTypes(value->objectEnumerator(), sendTypes, stcount);
   }
   if (TPObjectRef value = dictionary.objectForKey(keyReturnTypes)) {
     if (!value->respondsToObjectEnumerator()) {
@@ -155,15 +167,15 @@ void processServicesEntry(const TPDictionary& dictionary, TRRMEntry* entry, cons
   }
 
   if (TPObjectRef value = dictionary.objectForKey(keyMenuItem)) {
-    const TPDictionary& titles = requireDictionary(value, keyMenuItem);
-    for (std::size_t i = 0; i < titles.count() && micount <= pairLimit; ++i) {
-      addMenuItem(entry, titles.keys()[i], titles.values()[i]->stringValue(), &providerDir);
+    for (TPPair title : requireDictionary(*value, keyMenuItem).pairs()) {
+      if (micount > pairLimit) break;
+      addMenuItem(entry, title.key.stringValue(), title.value.stringValue(), &providerDir);
     }
   }
   if (TPObjectRef value = dictionary.objectForKey(keyKeyEquivalent)) {
-    const TPDictionary& keys = requireDictionary(value, keyKeyEquivalent);
-    for (std::size_t i = 0; i < keys.count() && kecount <= pairLimit; ++i) {
-      addKeyEquivalent(entry, keys.keys()[i], keys.values()[i]->stringValue(), &providerDir);
+    for (TPPair key : requireDictionary(*value, keyKeyEquivalent).pairs()) {
+      if (kecount > pairLimit) break;
+      addKeyEquivalent(entry, key.key.stringValue(), key.value.stringValue(), &providerDir);
     }
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "entries/service_entry.h"
+#include "platform/tp_mutable_dictionary.h"
 #include "platform/tp_object.h"
 #include "platform/tp_string.h"
 
@@ -11,4 +12,8 @@
 /// providerDir. A malformed list value logs "Malformed services plist ..."
 /// and ends the run with status 1 (throws RunAborted); a value of the wrong
 /// class elsewhere raises TPInvalidArgumentException.
-void processServicesEntry(const TPDictionary& dictionary, TRRMEntry* entry, const TPString& providerDir);
+void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entry, const TPString& providerDir);
+
+/// Whether processServicesEntry reads the value of a key of this normalised
+/// form; a copy with normalised keys need hold no other.
+bool isServicesEntryKey(const TPString& normalisedKey);

@@ -36,23 +36,21 @@ TPObjectRef servicesPLForFile(const TPString& path, bool& runnable) {
                                    runnable);
   }
   if (inServicesDir) {
-    if (TPObjectRef dictionary = dictPLForFile(path)) return dictionary->asDictionary()->objectForKey("TPServices");
+    if (TPObjectRef dictionary = dictPLForFile(path)) return dictionary->objectForKey(u"TPServices");
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 TPObjectRef servicesPLForBundlePath(const std::optional<TPBundle>& bundle, const TPString& defaultExecutable,
                                     bool& runnable) {
-  if (!bundle) return nullptr;
-  TPObjectRef info = bundle->infoDictionary();
-  const TPDictionary* infoDictionary = info ? info->asDictionary() : nullptr;
-  if (infoDictionary == nullptr) return nullptr;
-  TPObjectRef services = infoDictionary->objectForKey("TPServices");
-  if (!services) return nullptr;
+  if (!bundle) return std::nullopt;
+  TPObject infoDictionary = bundle->infoDictionary();
+  TPObjectRef services = infoDictionary.objectForKey(u"TPServices");
+  if (!services) return std::nullopt;
 
   runnable = true;
   TPString executable = defaultExecutable;
-  if (TPObjectRef name = infoDictionary->objectForKey("TPExecutable")) {
+  if (TPObjectRef name = infoDictionary.objectForKey(u"TPExecutable")) {
     executable = bundle->bundlePath().stringByAppendingPathComponent(name->stringValue());
   }
   executable = mungePathForEXE(executable);
@@ -68,23 +66,27 @@ TPObjectRef dictPLForFile(const TPString& path) {
   // file is read only when the start promises a property list. Opening
   // never blocks: a named pipe in a search directory must not hang the run.
   std::optional<TPRegularFile> file = TPRegularFile::openAtPath(path);
-  if (!file) return nullptr;
+  if (!file) return std::nullopt;
   std::optional<std::vector<uint8_t>> head = file->readAt(0, braceScanLimit);
-  if (!head || !hasBraceNearStart(*head)) return nullptr;
-  TPObjectRef result;
-  std::optional<TPData> whole = file->size() <= head->size() ? TPData(std::move(*head)) : file->readAll();
-  if (whole) {
-    try {
-      std::optional<TPString> text = TPStringFromFileContents(whole->view());
-      if (text) result = TPPropertyListFromString(*text);
-    } catch (const TPException&) {
-      result = nullptr;  // a file that does not parse is no property list
-    }
+  if (!head || !hasBraceNearStart(*head)) return std::nullopt;
+  std::optional<TPString> text;
+  {
+    // The bytes go once they are decoded: only the text is kept while the
+    // list is parsed.
+    std::optional<TPData> whole = file->size() <= head->size() ? TPData(std::move(*head)) : file->readAll();
+    if (whole) text = TPStringFromFileContents(whole->view());
   }
-  if (result && !result->isDictionary()) {
+  if (!text) return std::nullopt;
+  TPObjectRef result;
+  try {
+    result = TPPropertyListFromString(std::move(*text));
+  } catch (const TPException&) {
+    return std::nullopt;  // a file that does not parse is no property list
+  }
+  if (!result->isDictionary()) {
     TPLog("Property list '%@' should be a dictionary.", path);
     reportFileSkipped(path, "the property list is not a dictionary");
-    return nullptr;
+    return std::nullopt;
   }
   return result;
 }

@@ -8,16 +8,17 @@
 #include "platform/tp_object.h"
 #include "platform/tp_string.h"
 
-/// The provider's "TPServices" value, or null. runnable is set to true,
+/// The provider's "TPServices" value, or none. runnable is set to true,
 /// then to false when the provider is a bundle with services whose
 /// executable exists and cannot run.
 TPObjectRef servicesPLForFile(const TPString& path, bool& runnable);
 
-/// The bundle's "TPServices" value, or null; judges the executable named by
+/// The bundle's "TPServices" value, or none; judges the executable named by
 /// "TPExecutable" (joined to the bundle path) or else defaultExecutable.
 TPObjectRef servicesPLForBundlePath(const std::optional<TPBundle>& bundle, const TPString& defaultExecutable,
                                     bool& runnable);
 
-/// The file's contents as a property-list dictionary, or null. Only a file
+/// The file's contents as a property-list dictionary, or none. Only a file
 /// with "{" among its first 1024 bytes is parsed; a parse error is silent.
+/// Raises TPFileTooLargeException for a file above TPFileSizeLimit.
 TPObjectRef dictPLForFile(const TPString& path);

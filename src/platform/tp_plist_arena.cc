@@ -1,0 +1,103 @@
+#include "platform/tp_plist_arena.h"
+
+#include <functional>
+
+void TPPlistNodes::grow() {
+  if (blocks_.empty()) {
+    // Most property lists are small: the first block starts small and grows
+    // to a full one by doubling, before any second block is added.
+    blocks_.push_back(std::make_unique_for_overwrite<TPPlistNode[]>(kFirstNodes));
+    capacity_ = kFirstNodes;
+  } else if (capacity_ < kBlockNodes) {
+    uint32_t grown = capacity_ * 2;
+    auto block = std::make_unique_for_overwrite<TPPlistNode[]>(grown);
+    std::copy(blocks_[0].get(), blocks_[0].get() + size_, block.get());
+    blocks_[0] = std::move(block);
+    capacity_ = grown;
+  } else {
+    blocks_.push_back(std::make_unique_for_overwrite<TPPlistNode[]>(kBlockNodes));
+    capacity_ += kBlockNodes;
+  }
+}
+
+namespace {
+
+// Room for the keys of a dictionary whose index is made when it reaches
+// TPPlistIndexedPairs pairs, at most half full.
+constexpr std::size_t kFirstIndexSlots = 64;
+
+std::size_t hashOf(std::u16string_view key) { return std::hash<std::u16string_view>()(key); }
+
+// Inserts keyNode into slots, which has a free slot.
+void place(const TPPlistArena& arena, std::vector<uint32_t>& slots, uint32_t keyNode) {
+  std::size_t mask = slots.size() - 1;
+  for (std::size_t at = hashOf(arena.units(keyNode)) & mask;; at = (at + 1) & mask) {
+    if (slots[at] == 0) {
+      slots[at] = keyNode + 1;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::u16string_view TPPlistArena::units(const TPPlistNode& n) const {
+  const std::u16string_view source =
+      n.kind() == TPPlistKind::textString ? std::u16string_view(text.units()) : std::u16string_view(ownUnits);
+  return source.substr(n.value, n.low());
+}
+
+uint32_t TPPlistArena::span(uint32_t node) const {
+  const TPPlistNode& n = nodes[node];
+  if (n.isCollection()) return n.value;
+  if (n.kind() == TPPlistKind::replacedValue) return n.low();
+  return 1;
+}
+
+uint32_t TPPlistArena::current(uint32_t node) const {
+  const TPPlistNode& n = nodes[node];
+  return n.kind() == TPPlistKind::replacedValue ? n.value : node;
+}
+
+uint32_t TPPlistArena::nextPair(uint32_t node, uint32_t end) const {
+  while (node < end && nodes[node].kind() == TPPlistKind::repeatedKey) node += 1 + span(node + 1);
+  return node;
+}
+
+uint32_t TPPlistArena::findKey(uint32_t dictionary, uint32_t end, std::u16string_view key) const {
+  if (nodes[dictionary].kind() == TPPlistKind::indexedDictionary) {
+    const std::vector<uint32_t>& slots = indexes.at(dictionary).slots;
+    std::size_t mask = slots.size() - 1;
+    for (std::size_t at = hashOf(key) & mask; slots[at] != 0; at = (at + 1) & mask) {
+      if (units(slots[at] - 1) == key) return slots[at] - 1;
+    }
+    return 0;
+  }
+  for (uint32_t pair = nextPair(dictionary + 1, end); pair < end; pair = nextPair(pair + 1 + span(pair + 1), end)) {
+    if (units(pair) == key) return pair;
+  }
+  return 0;
+}
+
+void TPPlistArena::buildIndex(uint32_t dictionary, uint32_t end) {
+  TPPlistKeyIndex& index = indexes[dictionary];
+  index.slots.assign(kFirstIndexSlots, 0);
+  for (uint32_t pair = nextPair(dictionary + 1, end); pair < end; pair = nextPair(pair + 1 + span(pair + 1), end)) {
+    indexKey(dictionary, pair);
+  }
+  nodes[dictionary] = TPPlistNode::make(TPPlistKind::indexedDictionary, nodes[dictionary].low(),
+                                        nodes[dictionary].value);
+}
+
+void TPPlistArena::indexKey(uint32_t dictionary, uint32_t keyNode) {
+  TPPlistKeyIndex& index = indexes.at(dictionary);
+  if ((index.used + 1) * 4 > index.slots.size() * 3) {
+    std::vector<uint32_t> grown(index.slots.size() * 2, 0);
+    for (uint32_t slot : index.slots) {
+      if (slot != 0) place(*this, grown, slot - 1);
+    }
+    index.slots = std::move(grown);
+  }
+  place(*this, index.slots, keyNode);
+  ++index.used;
+}
