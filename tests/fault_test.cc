@@ -324,6 +324,46 @@ TEST(Faults, NamedPipesNeverHangTheRun) {
   EXPECT_EQ(messages(decodedCache(tree)), (std::vector<std::string>{"open", "service1"}));
 }
 
+// An empty language key, a language that strips to nothing, or an empty
+// translation gives no pair: a 0 word would end a pair list early for every
+// reader of the cache and hide the pairs after it.
+TEST(Faults, EmptyLanguagesAndTranslationsNeverEndAPairList) {
+  using Titles = std::vector<std::pair<std::string, std::string>>;
+  using Keys = std::vector<std::pair<std::string, uint32_t>>;
+  TempTree tree;
+  const std::string services = "home/Library/Services/";
+  // The list would begin with a 0 word: the service has no title at all.
+  tree.write(services + "Empty.plist",
+             "{ TPServices = ( { TPMessage = open; TPPortName = P; TPSendTypes = (x); TPMenuItem = { \"\" = A; "
+             "}; } ); }");
+  tree.write(services + "Open.app/Info.plist",
+             "{ TPServices = ({ TPMessage = bundle; TPPortName = P; TPSendTypes = (s); TPMenuItem = { default = "
+             "Open; \" \" = Blank; French = Open; }; TPKeyEquivalent = { \"\" = k; French = q; }; }); }");
+  const std::string translations[][2] = {{"French", "\"Open\" = \"\";\n\"q\" = \"\";\n"},
+                                         {"German", "\"Open\" = \"Offnen\";\n\"q\" = \"Q\";\n"}};
+  for (const std::string* t : {translations[0], translations[1]}) {
+    tree.write(services + "Open.app/" + t[0] + ".lproj/ServicesMenu.strings", t[1]);
+    tree.write(services + "Text.service/" + t[0] + ".lproj/ServicesMenu.strings", t[1]);
+  }
+  tree.write(services + "Text.service/services", "Message: text\nPort: P\nSend Type: s\nMenu Item: Open\n"
+                                                  "Key Equivalent: q\n");
+
+  RunResult run = runOfferscanBinary(tree, {"-v"}, bounded());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  DecodedCache cache = decodedCache(tree);  // checks every rule of the format
+  ASSERT_EQ(messages(cache), (std::vector<std::string>{"bundle", "text"}));
+  const DecodedEntry& bundle = cache.entries[0];
+  EXPECT_EQ(bundle.menuItems, (Titles{{"default", "Open"}, {"french", "Open"}, {"German", "Offnen"}}));
+  EXPECT_EQ(bundle.keyEquivalents, (Keys{{"french", 'q'}, {"German", 'Q'}}));
+  const DecodedEntry& text = cache.entries[1];
+  EXPECT_EQ(text.menuItems, (Titles{{"default", "Open"}, {"German", "Offnen"}}));
+  EXPECT_EQ(text.keyEquivalents, (Keys{{"default", 'q'}, {"German", 'Q'}}));
+  RunResult inspected = runInspectBinary(tree, {});
+  EXPECT_EQ(inspected.status, 0) << inspected.err;
+  EXPECT_EQ(inspected.out, run.out);
+}
+
 // A directory below the tree whose path, joined with "/" and a name of
 // nameLength bytes, is exactly length bytes long.
 std::string directoryForPathLength(const TempTree& tree, std::size_t length, std::size_t nameLength) {
