@@ -145,6 +145,94 @@ TEST(Faults, ACachePathThatCannotBeReplacedFailsAndRemovesTheLock) {
   EXPECT_FALSE(fileExists(tree.lockPath()));
 }
 
+// A umask without owner write: the lock and the image are written through
+// the descriptors that created them, never opened again by path, and the
+// directories the run makes stay writable by their owner.
+TEST(Faults, AUmaskWithoutOwnerWriteStillInstalls) {
+  for (int mask : {0222, 0277}) {
+    for (bool servicesDirectoryExists : {true, false}) {
+      SCOPED_TRACE("umask " + std::to_string(mask) + (servicesDirectoryExists ? "" : ", a new account"));
+      TempTree tree;
+      addBundleProviders(tree, 0, 3);
+      if (servicesDirectoryExists) tree.mkdir("home/.plinth/services");
+      RunOptions options = asOwnerOfHome(tree);
+      options.umask = mask;
+      // The second run replaces the read-only cache the first one made.
+      for (int run = 0; run < 2; ++run) {
+        RunResult result = runOfferscanBinary(tree, {}, options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(decodedCache(tree).entries.size(), 3u);
+        EXPECT_FALSE(fileExists(tree.lockPath()));
+      }
+      struct stat info;
+      ASSERT_EQ(::stat(tree.cachePath().c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0644u & ~static_cast<unsigned>(mask));
+    }
+  }
+}
+
+// A listing that cannot be written fails the run (status 1, with a
+// message); with -v the old cache then stays, as for any failed run.
+TEST(Faults, OutputThatCannotBeWrittenFailsTheRun) {
+  const std::string cannotWrite = "offerscan: error writing standard output.\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+    bool installs;
+  };
+  for (const Case& c : {Case{{"-d"}, 1, cannotWrite, false}, Case{{"-v"}, 1, cannotWrite, false},
+                        Case{{"-v", "-d"}, 1, cannotWrite, false}, Case{{}, 0, "", true}}) {
+    SCOPED_TRACE(c.arguments.empty() ? "no option" : c.arguments[0]);
+    TempTree tree;
+    addBundleProviders(tree, 0, 2);
+    ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
+    const std::string oldCache = readValidCache(tree);
+    addBundleProviders(tree, 2, 5);
+    RunOptions options = bounded();
+    options.standardOutput = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(options.standardOutput, 0);
+    RunResult run = runOfferscanBinary(tree, c.arguments, options);
+    ::close(options.standardOutput);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(decodedCache(tree).entries.size(), c.installs ? 5u : 2u);
+    if (!c.installs) {
+      EXPECT_EQ(readFile(tree.cachePath()), oldCache);
+    }
+    EXPECT_FALSE(fileExists(tree.lockPath()));
+  }
+}
+
+// A listing piped to a reader that has gone: the run dies of SIGPIPE, as
+// programs do, but removes its lock first; the old cache stays.
+TEST(Faults, AReaderThatGoesAwayLeavesNoLock) {
+  TempTree tree;
+  addBundleProviders(tree, 0, 2);
+  ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
+  const std::string oldCache = readValidCache(tree);
+  addBundleProviders(tree, 2, 5);
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ::close(ends[0]);
+  RunOptions options = bounded();
+  options.standardOutput = ends[1];
+  RunResult run = runOfferscanBinary(tree, {"-v"}, options);
+  ::close(ends[1]);
+  struct sigaction pipeAction;
+  ::sigaction(SIGPIPE, nullptr, &pipeAction);
+  if (pipeAction.sa_handler == SIG_IGN) {
+    // Started with SIGPIPE ignored, the run meets a write error instead.
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "offerscan: error writing standard output.\n");
+  } else {
+    EXPECT_EQ(run.status, 128 + SIGPIPE);
+  }
+  EXPECT_EQ(readFile(tree.cachePath()), oldCache);
+  EXPECT_FALSE(fileExists(tree.lockPath()));
+}
+
 TEST(Faults, UnreadableProvidersAreSkippedAndTheRestInstalled) {
   TempTree tree;
   const std::string services = "home/Library/Services/";

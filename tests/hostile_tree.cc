@@ -391,6 +391,9 @@ const char* const extensions[] = {".app", ".service", ".services", ".plist", "",
                                   ".exe", ".txt", ".APP", ".app.app", ".o"};
 const char* const reserved[] = {".lock", ".cache_4_0", ".applist"};
 
+// Masks with and without owner write and read.
+const int umasks[] = {0, 022, 077, 0222, 0277};
+
 std::string randomName(Random& random) {
   std::string name;
   switch (between(random, 0, 9)) {
@@ -442,6 +445,8 @@ class Builder {
       for (int i = between(random_, 0, 6); i > 0; --i) addProvider(directory);
     }
     if (chance(random_, 0.3)) writeApplicationList();
+    if (chance(random_, 0.3)) leaveStaleLock();
+    if (chance(random_, 0.2)) result_.umask = pick(random_, umasks);
     return result_;
   }
 
@@ -534,6 +539,23 @@ class Builder {
       case 8: writeFile(path + "/Inner.plist", servicesPropertyList(random_)); break;  // never looked into
       default: writeFile(path, ""); break;
     }
+  }
+
+  // What a run that died long ago, or anything else, left at the lock path:
+  // judged on itself, it is stale and taken over.
+  void leaveStaleLock() {
+    std::string lock = tree_.lockPath();
+    fs::create_directories(tree_.servicesDir());
+    switch (between(random_, 0, 6)) {
+      case 0: writeFile(lock, ""); break;
+      case 1: writeFile(lock, randomBytes(random_, between(random_, 1, 300))); break;
+      case 2: fs::create_symlink(tree_.path() + "/nowhere", lock); break;
+      case 3: fs::create_symlink(".lock", lock); break;
+      case 4: fs::create_symlink(created_.empty() ? tree_.path() : pickFrom(random_, created_), lock); break;
+      case 5: ::mkfifo(lock.c_str(), 0644); break;
+      default: fs::create_directory(lock); break;
+    }
+    ageFile(lock, between(random_, 61, 1000000));
   }
 
   void writeApplicationList() {

@@ -15,19 +15,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "provider_fixtures.h"
 #include "run_helper.h"
+#include "stepped_run.h"
 
 namespace {
 
@@ -35,103 +33,6 @@ namespace fs = std::filesystem;
 
 const std::string lockRefused = "offerscan: someone else is already making services.\n";
 const std::string lockTakenOver = "offerscan: lock taken over by another run; cache not installed.\n";
-
-std::string lastLine(const std::string& text) {
-  std::string trimmed = text.substr(0, text.find_last_not_of('\n') + 1);
-  return trimmed.substr(trimmed.find_last_of('\n') + 1);
-}
-
-// A run of offerscan_stepped, stopped before its next call.
-class SteppedRun {
- public:
-  SteppedRun(const TempTree& tree, const std::vector<std::string>& arguments, int number)
-      : number_(number),
-        trace_(tree.path() + "/.trace-" + std::to_string(number)),
-        cacheName_(fs::path(tree.cachePath()).filename().string()) {
-    std::vector<std::string> withTrace = {trace_};
-    withTrace.insert(withTrace.end(), arguments.begin(), arguments.end());
-    RunOptions options;
-    options.program = OFFERSCAN_STEPPED_BINARY;
-    run_ = startOfferscanBinary(tree, withTrace, options);
-    waitForStop();
-  }
-  ~SteppedRun() {
-    if (ended_) return;
-    ::kill(run_.pid, SIGKILL);
-    ::kill(run_.pid, SIGCONT);
-    int status = 0;
-    ::waitpid(run_.pid, &status, 0);
-    resultOfEndedRun(run_, status);
-  }
-  SteppedRun(const SteppedRun&) = delete;
-  SteppedRun& operator=(const SteppedRun&) = delete;
-
-  int number() const { return number_; }
-  bool ended() const { return ended_; }
-  const std::string& nextCall() const { return next_; }
-  const RunResult& result() const { return result_; }
-
-  /// Lets the run make its next call.
-  void step() {
-    if (ended_) return;
-    ::kill(run_.pid, SIGCONT);
-    waitForStop();
-  }
-  /// Lets the run go on until it is stopped before a call on a name that
-  /// other runs see, or has ended.
-  void stepToSharedCall() {
-    step();
-    while (!ended_ && !nextCallIsShared()) step();
-  }
-  /// Lets the run go on until it is stopped before a call that begins with
-  /// call, or has ended.
-  void stepUntilBefore(const std::string& call) {
-    step();
-    while (!ended_ && !next_.starts_with(call)) step();
-  }
-  /// Whether the run has made a call that begins with call.
-  bool hasMade(const std::string& call) const {
-    return std::any_of(made_.begin(), made_.end(), [&](const std::string& c) { return c.starts_with(call); });
-  }
-  /// Whether the run holds a lock and has not yet looked whether it still
-  /// does before it installs.
-  bool holdsLockBeforeItsCheck() const {
-    return hasMade("fstat") && !hasMade("rename .cache") && !next_.starts_with("rename .cache");
-  }
-  /// The calls on names other runs see that the run has made.
-  int sharedCalls() const { return sharedCalls_; }
-  /// The calls the run has made.
-  int calls() const { return static_cast<int>(made_.size()); }
-
- private:
-  bool nextCallIsShared() const {
-    return next_.find(" .lock") != std::string::npos || next_.ends_with(" " + cacheName_);
-  }
-  void waitForStop() {
-    if (!next_.empty()) made_.push_back(next_);
-    if (!next_.empty() && nextCallIsShared()) ++sharedCalls_;
-    int status = 0;
-    while (::waitpid(run_.pid, &status, WUNTRACED) < 0 && errno == EINTR) {
-    }
-    if (WIFSTOPPED(status)) {
-      next_ = lastLine(readFile(trace_));
-      return;
-    }
-    ended_ = true;
-    next_.clear();
-    result_ = resultOfEndedRun(run_, status);
-  }
-
-  int number_;
-  std::string trace_;
-  std::string cacheName_;
-  StartedRun run_;
-  bool ended_ = false;
-  std::string next_;
-  int sharedCalls_ = 0;
-  std::vector<std::string> made_;
-  RunResult result_;
-};
 
 enum class StartLock { none, staleFile, staleLink, stalePipe, staleDirectory };
 

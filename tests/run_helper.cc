@@ -64,8 +64,8 @@ StartedRun startOfferscanBinary(const TempTree& tree, const std::vector<std::str
   run.pid = ::fork();
   if (run.pid < 0) throw std::runtime_error("fork failed");
   if (run.pid == 0) {
-    int out = options.standardOutput.empty() ? ::open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                                             : ::open(options.standardOutput.c_str(), O_WRONLY);
+    int out = options.standardOutput >= 0 ? options.standardOutput
+                                          : ::open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = ::open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);

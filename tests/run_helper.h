@@ -52,9 +52,9 @@ struct RunOptions {
   unsigned timeLimitSeconds = 0;
   /// The file mode creation mask of the run; the test's own when negative.
   int umask = -1;
-  /// A file opened as the run's standard output (/dev/full, say) instead of
-  /// one that collects it.
-  std::string standardOutput;
+  /// A descriptor of the test's (of /dev/full, or of a pipe) that becomes
+  /// the run's standard output instead of a file that collects it.
+  int standardOutput = -1;
 };
 
 /// A run started in the background.
