@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "driver/request_data.h"
+#include "entries/file_tests.h"
 #include "entries/indirect_lists.h"
 #include "entries/service_entry.h"
 #include "legacy/request_text.h"
 #include "menutext/lproj_strings.h"
 #include "platform/tp_property_list.h"
-#include "plist/file_tests.h"
 #include "plist/pasteboard_types.h"
 #include "storage/tr_string_table.h"
 

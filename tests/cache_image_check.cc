@@ -1,6 +1,6 @@
 #include "cache_image_check.h"
 
-#include "driver/cache_check.h"
+#include "cache/cache_check.h"
 
 uint32_t be32At(const std::vector<uint8_t>& file, std::size_t offset) {
   return static_cast<uint32_t>(file.at(offset)) << 24 | static_cast<uint32_t>(file.at(offset + 1)) << 16 |

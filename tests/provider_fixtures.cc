@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "driver/cache_check.h"
+#include "cache/cache_check.h"
 #include "object_file_builder.h"
 
 void addBundleProvider(const TempTree& tree, const std::string& directory, int index) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/cache_reader.h"
+#include "cache/cache_decoder.h"
 #include "run_helper.h"
 
 /// An application bundle whose Info.plist offers one service, named after

@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "driver/cache_check.h"
+#include "cache/cache_check.h"
 #include "provider_fixtures.h"
 #include "run_helper.h"
 #include "stepped_run.h"

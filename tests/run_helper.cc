@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "driver/processor_suffix.h"
+#include "cache/processor_suffix.h"
 
 namespace fs = std::filesystem;
 

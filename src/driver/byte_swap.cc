@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/cache_image.h"
+#include "cache/cache_format.h"
 
 namespace {
 
@@ -17,15 +17,15 @@ void swapWords(void* words, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i, bytes += WordSize) std::reverse(bytes, bytes + WordSize);
 }
 
-// Converts one entry record, field group by field group.
+// Converts one entry record, run of numbers by run of numbers.
 void swapEntry(uint8_t* entry, uint32_t version) {
-  swapLongs(entry, 5);        // message, port, path, userData, host
-  swapShorts(entry + 20, 4);  // sendTypes, returnTypes, menuItems, keyEquivalents
-  swapLongs(entry + 28, 1);   // timeout
-  swapShorts(entry + 32, 4);  // isHead, next, head, flags
-  if (version > 2) {          // older records end after the flags
-    swapLongs(entry + 40, 1);   // provider
-    swapShorts(entry + 44, 2);  // encodedMenuItems, encodedKeyEquivalents
+  for (const EntryNumberRun& run : entryNumberRuns) {
+    if (run.newerThan2 && version <= 2) break;  // older records end after the flags
+    if (run.width == 4) {
+      swapLongs(entry + run.offset, run.count);
+    } else {
+      swapShorts(entry + run.offset, run.count);
+    }
   }
 }
 

@@ -5,26 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cache/cache_format.h"
 #include "platform/tp_data.h"
-
-/// The image header: eleven 32-bit words. Offsets count bytes from the
-/// start of the image.
-struct TRRMHeader {
-  uint32_t version;
-  int32_t entryCount;
-  uint32_t entrySize;
-  uint32_t entriesOffset;
-  uint32_t stringsSize;
-  uint32_t stringsOffset;
-  uint32_t listWords;
-  uint32_t listsOffset;
-  int32_t headCount;
-  uint32_t headsOffset;  // the first entry number of the heads list
-  uint32_t reserved;
-};
-static_assert(sizeof(TRRMHeader) == 44);
-
-inline constexpr uint32_t cacheFormatVersion = 3;
 
 /// Lays the entry table, sTable and the indirect list area out as the cache
 /// image, in this machine's byte order, and appends it to imageBuffer

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "driver/request_data.h"
-#include "driver/search_report.h"
+#include "entries/file_tests.h"
+#include "entries/search_report.h"
 #include "entries/service_entry.h"
 #include "legacy/request_provider.h"
 #include "menutext/strip_string.h"
@@ -14,7 +15,6 @@
 #include "platform/tp_object.h"
 #include "platform/tp_process.h"
 #include "platform/tr_error.h"
-#include "plist/file_tests.h"
 #include "plist/service_translation.h"
 #include "plist/services_plist.h"
 

@@ -2,14 +2,11 @@
 
 #include "driver/cache_image.h"
 #include "driver/provider_search.h"
-#include "menutext/lproj_strings.h"
-#include "plist/file_tests.h"
-#include "plist/pasteboard_types.h"
+#include "entries/file_tests.h"
 #include "entries/indirect_lists.h"
 #include "entries/service_entry.h"
-
-TRStringTable* sTable = nullptr;
-bool inServicesDir = false;
+#include "menutext/lproj_strings.h"
+#include "plist/pasteboard_types.h"
 
 std::vector<TPString> searchForPlatformServiceProviders() { return {}; }
 

@@ -3,16 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "entries/run_state.h"
 #include "platform/tp_data.h"
 #include "platform/tp_string.h"
-#include "storage/tr_string_table.h"
-
-/// All strings of the run; created at the start of processRequestData.
-extern TRStringTable* sTable;
-/// False while the application list and the platform providers are read.
-extern bool inServicesDir;
 
 /// The providers the platform itself offers; none on this system.
 std::vector<TPString> searchForPlatformServiceProviders();

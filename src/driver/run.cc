@@ -6,13 +6,13 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "cache/processor_suffix.h"
 #include "driver/command_line.h"
-#include "driver/processor_suffix.h"
 #include "driver/request_data.h"
-#include "driver/run_abort.h"
 #include "driver/run_install.h"
 #include "driver/run_lock.h"
 #include "driver/run_signals.h"
+#include "entries/run_abort.h"
 #include "platform/tp_autorelease_pool.h"
 #include "platform/tp_data.h"
 #include "platform/tp_file_manager.h"

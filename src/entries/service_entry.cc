@@ -5,11 +5,11 @@
 #include <new>
 #include <unordered_map>
 
-#include "driver/request_data.h"
-#include "driver/search_report.h"
+#include "entries/file_tests.h"
 #include "entries/indirect_lists.h"
+#include "entries/run_state.h"
+#include "entries/search_report.h"
 #include "platform/tp_format.h"
-#include "plist/file_tests.h"
 
 uint32_t sendTypes[typeListCapacity];
 uint32_t returnTypes[typeListCapacity];

@@ -2,7 +2,10 @@
 // lists, and the table of accepted entries with their type groups.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "cache/cache_format.h"
 
 /// One service of the cache: 48 bytes, copied into the cache file as it is
 /// apart from byte order.
@@ -25,18 +28,11 @@ struct TRRMEntry {
   uint16_t encodedMenuItems;
   uint16_t encodedKeyEquivalents;
 };
-static_assert(sizeof(TRRMEntry) == 48);
-
-/// flags bits.
-enum : uint16_t {
-  flagNoActivate = 0x02,
-  flagDeviceDependent = 0x02,
-  flagNoDeactivate = 0x04,
-  flagFilter = 0x08,
-  flagSpellChecker = 0x10,
-  flagPrintFilter = 0x20,
-  flagFromPropertyList = 0x40,
-};
+static_assert(sizeof(TRRMEntry) == cacheEntrySize);
+static_assert(offsetof(TRRMEntry, host) == entryAt::host && offsetof(TRRMEntry, sendTypes) == entryAt::sendTypes &&
+              offsetof(TRRMEntry, timeout) == entryAt::timeout && offsetof(TRRMEntry, isHead) == entryAt::isHead &&
+              offsetof(TRRMEntry, flags) == entryAt::flags && offsetof(TRRMEntry, provider) == entryAt::provider &&
+              offsetof(TRRMEntry, encodedKeyEquivalents) == entryAt::encodedKeyEquivalents);
 
 /// Capacities of the scratch lists in 32-bit words; the last word of each
 /// is kept for the list's terminator.

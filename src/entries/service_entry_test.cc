@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/request_data.h"
 #include "entries/indirect_lists.h"
+#include "entries/run_state.h"
 #include "run_helper.h"
 
 #include "string_table_fixture.h"

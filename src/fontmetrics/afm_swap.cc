@@ -7,7 +7,7 @@
 
 #include "fontmetrics/afm_copy_swap.h"
 #include "fontmetrics/afm_global_info.h"
-#include "platform/tp_format.h"
+#include "storage/assertion_log.h"
 
 namespace {
 
@@ -41,7 +41,6 @@ void writeLong(uint8_t* block, std::size_t offset, uint32_t value) {
   std::memcpy(block + offset, &value, sizeof value);
 }
 
-void logAssertion(const char* problem) { TPLog("Assertion failed: %@\n", TPString(problem)); }
 
 // The selected sections with a size, in the order of the copy.
 std::vector<Section> plannedSections(const afmInfoHandle& handle) {

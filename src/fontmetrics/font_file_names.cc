@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/tp_format.h"
+#include "storage/assertion_log.h"
 
 namespace {
 
@@ -13,7 +13,6 @@ constexpr std::size_t afmSuffixLength = sizeof afmSuffix - 1;
 constexpr char screenPrefix[] = "Screen-";
 constexpr std::size_t screenPrefixLength = sizeof screenPrefix - 1;
 
-void logAssertion(const char* problem) { TPLog("Assertion failed: %@\n", TPString(problem)); }
 
 // The caller learns of a refusal from an empty name and a zero size, the
 // answer it already gets for a name that names no usable font.

@@ -7,6 +7,7 @@
 #include "platform/tp_exception.h"
 #include "platform/tp_file_manager.h"
 #include "platform/tp_format.h"
+#include "storage/assertion_log.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool isOnNetworkVolume(const struct stat& info) { return major(info.st_dev) == n
 void fixNFSData(const char* path, vm_address_t* address, const vm_size_t* length, vm_size_t* regionSize) {
   struct stat info;
   if (fontFileStat(path, &info) != 0) {
-    TPLog("Assertion failed: %@\n", TPString("Couldn't stat file we just opened"));
+    logAssertion("Couldn't stat file we just opened");
     return;
   }
   if (!isOnNetworkVolume(info)) return;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/request_data.h"
+#include "entries/run_state.h"
 #include "menutext/lproj_callbacks.h"
 #include "menutext/lproj_lookup.h"
 #include "platform/tp_string.h"
@@ -70,7 +70,7 @@ void initializeKeywords() {
   keywordsInitialized = true;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLineBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Drops blanks and lower-cases letters of [begin, end) into keyword; false
 // when any other character stands there.
@@ -78,7 +78,7 @@ bool compactKeyword(const char* begin, const char* end, char* keyword) {
   std::size_t length = 0;
   for (const char* p = begin; p < end; ++p) {
     char c = *p;
-    if (isBlank(c)) continue;
+    if (isLineBlank(c)) continue;
     if (c >= 'A' && c <= 'Z') {
       c = static_cast<char>(c - 'A' + 'a');
     } else if (c < 'a' || c > 'z') {
@@ -133,7 +133,7 @@ void setPort(TRRMEntry* entry, const char* value) {
 
 // The language of a prefixed keyword ("frenchmenuitem" gives "french"); an
 // empty prefix is the default language.
-uint32_t insertLanguage(const char* keyword, std::size_t prefixLength) {
+uint32_t insertKeywordLanguage(const char* keyword, std::size_t prefixLength) {
   if (prefixLength == 0) return insert("default");
   return insert(std::string(keyword, prefixLength).c_str());
 }
@@ -142,12 +142,12 @@ bool hasSuffix(const char* keyword, std::size_t length, const char* suffix, std:
   return length >= suffixLength && std::strcmp(keyword + length - suffixLength, suffix) == 0;
 }
 
-void addMenuTitle(const char* keyword, std::size_t length, const char* value, const char* providerDir) {
+void addRequestMenuTitle(const char* keyword, std::size_t length, const char* value, const char* providerDir) {
   if (micount > pairCountLimit) return;
   uint32_t valueOffset = insert(value);
   if (valueOffset == 0) return;
   std::size_t prefixLength = length - menuItemLength;
-  uint32_t languageOffset = insertLanguage(keyword, prefixLength);
+  uint32_t languageOffset = insertKeywordLanguage(keyword, prefixLength);
   menuItems[micount++] = languageOffset;
   menuItems[micount++] = valueOffset;
   if (prefixLength == 0 && providerDir != nullptr) {
@@ -156,12 +156,12 @@ void addMenuTitle(const char* keyword, std::size_t length, const char* value, co
   }
 }
 
-void addKeyEquivalent(const char* keyword, std::size_t length, const char* value, const char* providerDir) {
+void addRequestKeyEquivalent(const char* keyword, std::size_t length, const char* value, const char* providerDir) {
   if (kecount > pairCountLimit) return;
   uint32_t code = static_cast<unsigned char>(value[0]);
   if (code == 0) return;
   std::size_t prefixLength = length - keyEquivalentLength;
-  uint32_t languageOffset = insertLanguage(keyword, prefixLength);
+  uint32_t languageOffset = insertKeywordLanguage(keyword, prefixLength);
   keyEquivalents[kecount++] = languageOffset;
   keyEquivalents[kecount++] = code;
   if (prefixLength == 0 && providerDir != nullptr) {
@@ -198,9 +198,9 @@ const char* getAttribute(const char* text, const char* end, TRRMEntry* entry, in
   std::size_t keywordLength = std::strlen(keyword);
 
   char* value = colon + 1;
-  while (isBlank(*value)) ++value;
+  while (isLineBlank(*value)) ++value;
   char* valueEnd = value + std::strlen(value);
-  while (valueEnd > value && isBlank(valueEnd[-1])) --valueEnd;
+  while (valueEnd > value && isLineBlank(valueEnd[-1])) --valueEnd;
   *valueEnd = '\0';
 
   // Looked up, not interned: a provider's unknown keywords must not grow
@@ -234,9 +234,9 @@ const char* getAttribute(const char* text, const char* end, TRRMEntry* entry, in
   } else if (key == ReturnType) {
     if (rtcount <= typeCountLimit) addTypeAndExpand(returnTypes, rtcount, convertType(value));
   } else if (hasSuffix(keyword, keywordLength, MenuItem, menuItemLength)) {
-    addMenuTitle(keyword, keywordLength, value, providerDir);
+    addRequestMenuTitle(keyword, keywordLength, value, providerDir);
   } else if (hasSuffix(keyword, keywordLength, KeyEquivalent, keyEquivalentLength)) {
-    addKeyEquivalent(keyword, keywordLength, value, providerDir);
+    addRequestKeyEquivalent(keyword, keywordLength, value, providerDir);
   }
   return following;
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "driver/search_report.h"
+#include "entries/search_report.h"
 #include "legacy/request_stream.h"
 #include "legacy/request_text.h"
 

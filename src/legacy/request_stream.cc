@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "entries/file_tests.h"
+#include "entries/search_report.h"
 #include "platform/tp_regular_file.h"
 #include "platform/tp_string.h"
 #include "platform/tr_object_sections.h"
-#include "driver/search_report.h"
-#include "plist/file_tests.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/request_data.h"
 #include "entries/indirect_lists.h"
+#include "entries/run_state.h"
 #include "entries/service_entry.h"
 #include "legacy/request_parser.h"
 #include "menutext/lproj_strings.h"

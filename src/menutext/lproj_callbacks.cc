@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "driver/request_data.h"
+#include "entries/run_state.h"
 #include "entries/service_entry.h"
 #include "menutext/encoded_text.h"
 #include "menutext/pair_lists.h"

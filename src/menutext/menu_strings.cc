@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/request_data.h"
+#include "entries/run_state.h"
 #include "menutext/encoded_text.h"
 #include "menutext/lproj_callbacks.h"
 #include "menutext/lproj_lookup.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/request_data.h"
+#include "entries/run_state.h"
 #include "platform/tp_autorelease_pool.h"
 #include "platform/tp_object.h"
 #include "platform/tp_string.h"

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "driver/request_data.h"
-#include "driver/run_abort.h"
+#include "entries/file_tests.h"
+#include "entries/run_abort.h"
+#include "entries/run_state.h"
 #include "menutext/menu_strings.h"
 #include "platform/tp_format.h"
-#include "plist/file_tests.h"
 #include "plist/pasteboard_types.h"
 #include "storage/tr_string_table.h"
 

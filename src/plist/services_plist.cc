@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/request_data.h"
-#include "driver/search_report.h"
+#include "entries/file_tests.h"
+#include "entries/run_state.h"
+#include "entries/search_report.h"
 #include "platform/tp_exception.h"
 #include "platform/tp_file_manager.h"
 #include "platform/tp_format.h"
 #include "platform/tp_property_list.h"
 #include "platform/tp_regular_file.h"
 #include "platform/tp_text_file.h"
-#include "plist/file_tests.h"
 
 namespace {
 

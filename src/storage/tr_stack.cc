@@ -9,6 +9,7 @@
 #include "platform/tp_format.h"
 #include "platform/tr_error.h"
 #include "platform/tr_vm.h"
+#include "storage/assertion_log.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ void TRResetStack(TRStack* stack, void* pointer, uint32_t offset) {
   uintptr_t base = reinterpret_cast<uintptr_t>(stack->base);
   uintptr_t target = pointer ? reinterpret_cast<uintptr_t>(pointer) : base + offset;
   if (target < base || target > reinterpret_cast<uintptr_t>(stack->top)) {
-    TPLog("Assertion failed: %@\n", TPString("TRResetStack: invalid state to reset to"));
+    logAssertion("TRResetStack: invalid state to reset to");
     // A target past the memory would let later allocations write outside
     // it: such a reset is only logged.
     if (!stack->base || target < base || target - base > static_cast<uint64_t>(std::max<int64_t>(capacity(stack), 0))) {

@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "platform/tp_format.h"
 #include "platform/tr_error.h"
+#include "storage/assertion_log.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ void TRResetStringTable(TRStringTable* table, const char* pointer, uint32_t offs
   uintptr_t target = pointer ? reinterpret_cast<uintptr_t>(pointer) : base + offset;
   uintptr_t top = reinterpret_cast<uintptr_t>(stackTop(table));
   bool valid = base <= target && target <= top;
-  if (!valid) TPLog("Assertion failed: %@\n", TPString("TRResetStringTable: invalid state to reset to"));
+  if (!valid) logAssertion("TRResetStringTable: invalid state to reset to");
   if (table->hashTable && valid) {
     const char* start = stackBase(table) + (target - base);
     for (const char* position = start; position < stackTop(table);) {

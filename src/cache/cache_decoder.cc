@@ -1,8 +1,8 @@
-#include "driver/cache_reader.h"
+#include "cache/cache_decoder.h"
 
 #include <cstring>
 
-#include "driver/big_endian.h"
+#include "cache/cache_format.h"
 
 namespace {
 
@@ -63,34 +63,34 @@ class Reader {
 
 DecodedCache decodeCache(std::span<const uint8_t> file) {
   DecodedCache cache;
-  if (file.size() < 44) return cache;
+  if (file.size() < cacheHeaderSize) return cache;
   Reader r(file);
-  cache.version = r.u32(0);
-  uint32_t entryCount = r.u32(4);
-  r.setAreas(r.u32(20), r.u32(16), r.u32(28));
+  cache.version = r.u32(headerAt::version);
+  uint32_t entryCount = r.u32(headerAt::entryCount);
+  r.setAreas(r.u32(headerAt::stringsOffset), r.u32(headerAt::stringsSize), r.u32(headerAt::listsOffset));
   for (uint32_t n = 0; n < entryCount; ++n) {
-    std::size_t at = 44 + std::size_t{48} * n;
+    std::size_t at = cacheHeaderSize + std::size_t{cacheEntrySize} * n;
     DecodedEntry e;
-    e.message = r.string(r.u32(at));
-    e.port = r.string(r.u32(at + 4));
-    e.path = r.string(r.u32(at + 8));
-    e.userData = r.string(r.u32(at + 12));
-    e.host = r.string(r.u32(at + 16));
-    e.sendTypes = r.strings(r.u16(at + 20));
-    e.returnTypes = r.strings(r.u16(at + 22));
-    e.menuItems = r.titles(r.u16(at + 24));
-    e.keyEquivalents = r.keys(r.u16(at + 26));
-    e.timeout = static_cast<int32_t>(r.u32(at + 28));
-    e.isHead = r.u16(at + 32) != 0;
-    e.next = static_cast<int16_t>(r.u16(at + 34));
-    e.head = r.u16(at + 36);
-    e.flags = r.u16(at + 38);
-    e.provider = r.string(r.u32(at + 40));
-    e.encodedMenuItems = r.titles(r.u16(at + 44));
-    e.encodedKeyEquivalents = r.keys(r.u16(at + 46));
+    e.message = r.string(r.u32(at + entryAt::message));
+    e.port = r.string(r.u32(at + entryAt::port));
+    e.path = r.string(r.u32(at + entryAt::path));
+    e.userData = r.string(r.u32(at + entryAt::userData));
+    e.host = r.string(r.u32(at + entryAt::host));
+    e.sendTypes = r.strings(r.u16(at + entryAt::sendTypes));
+    e.returnTypes = r.strings(r.u16(at + entryAt::returnTypes));
+    e.menuItems = r.titles(r.u16(at + entryAt::menuItems));
+    e.keyEquivalents = r.keys(r.u16(at + entryAt::keyEquivalents));
+    e.timeout = static_cast<int32_t>(r.u32(at + entryAt::timeout));
+    e.isHead = r.u16(at + entryAt::isHead) != 0;
+    e.next = static_cast<int16_t>(r.u16(at + entryAt::next));
+    e.head = r.u16(at + entryAt::head);
+    e.flags = r.u16(at + entryAt::flags);
+    e.provider = r.string(r.u32(at + entryAt::provider));
+    e.encodedMenuItems = r.titles(r.u16(at + entryAt::encodedMenuItems));
+    e.encodedKeyEquivalents = r.keys(r.u16(at + entryAt::encodedKeyEquivalents));
     cache.entries.push_back(std::move(e));
   }
-  uint32_t headCount = r.u32(32), headsOffset = r.u32(36);
+  uint32_t headCount = r.u32(headerAt::headCount), headsOffset = r.u32(headerAt::headsOffset);
   for (uint32_t i = 0; i < headCount; ++i) cache.heads.push_back(r.u32(headsOffset + 4 * std::size_t{i}));
   return cache;
 }

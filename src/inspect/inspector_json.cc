@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
-#include "driver/inspector.h"
-#include "entries/service_entry.h"
+#include "cache/cache_format.h"
+#include "inspect/inspector.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 /// The first rule a cache breaks: what, and at which byte offset.
 struct CacheProblem {
@@ -18,7 +17,3 @@ struct CacheProblem {
 /// None for a valid cache (an empty file is the valid cache of a run that
 /// found no service); else the first broken rule.
 std::optional<CacheProblem> checkCacheImage(std::span<const uint8_t> file);
-
-/// The same bytes with every number in this machine's order, as the run
-/// prints them; only for a cache that checkCacheImage accepted.
-std::vector<uint8_t> nativeImageFromCache(std::span<const uint8_t> file);

@@ -1,4 +1,4 @@
-#include "driver/search_report.h"
+#include "entries/search_report.h"
 
 const SearchReport* searchReport = nullptr;
 

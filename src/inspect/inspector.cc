@@ -1,12 +1,13 @@
-#include "driver/inspector.h"
+#include "inspect/inspector.h"
 
 #include <cstdio>
 #include <optional>
 #include <span>
 
-#include "driver/cache_check.h"
+#include "cache/cache_check.h"
 #include "driver/run.h"
 #include "driver/verbose_dump.h"
+#include "inspect/native_image.h"
 #include "platform/tp_data.h"
 #include "platform/tp_process.h"
 

@@ -1,11 +1,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "driver/inspector.h"
 #include "driver/request_data.h"
 #include "driver/run.h"
-#include "driver/run_abort.h"
-#include "driver/search_report.h"
+#include "entries/run_abort.h"
+#include "entries/search_report.h"
+#include "inspect/inspector.h"
 #include "platform/tp_autorelease_pool.h"
 #include "platform/tp_data.h"
 #include "platform/tp_file_manager.h"

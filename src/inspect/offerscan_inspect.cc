@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/inspector.h"
+#include "inspect/inspector.h"
 
 int main(int argc, char** argv) {
   int status = runInspector(std::vector<std::string>(argv, argv + argc));

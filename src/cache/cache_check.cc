@@ -1,20 +1,16 @@
-#include "driver/cache_check.h"
+#include "cache/cache_check.h"
 
 #include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
-#include "driver/big_endian.h"
-#include "driver/byte_swap.h"
+#include "cache/cache_format.h"
 
 namespace {
 
-constexpr uint32_t headerSize = 44;
-constexpr uint32_t entrySize = 48;
-constexpr uint32_t formatVersion = 3;
-constexpr int32_t maxEntries = 32767;
-constexpr uint32_t maxListWords = 65535;
-constexpr uint16_t knownFlags = 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40;
+constexpr uint32_t headerSize = cacheHeaderSize;
+constexpr uint32_t entrySize = cacheEntrySize;
 
 struct Header {
   uint32_t version, entryCount, entrySize, entriesOffset, stringsSize, stringsOffset, listWords, listsOffset,
@@ -28,9 +24,11 @@ struct Entry {
   int16_t next;
 };
 
-// Byte offsets of an entry's string fields and list fields within it.
-constexpr std::size_t stringFieldOffsets[6] = {0, 4, 8, 12, 16, 40};
-constexpr std::size_t listFieldOffsets[6] = {20, 22, 24, 26, 44, 46};
+constexpr std::size_t stringFieldOffsets[6] = {entryAt::message, entryAt::port,     entryAt::path,
+                                               entryAt::userData, entryAt::host,    entryAt::provider};
+constexpr std::size_t listFieldOffsets[6] = {entryAt::sendTypes,      entryAt::returnTypes,
+                                             entryAt::menuItems,      entryAt::keyEquivalents,
+                                             entryAt::encodedMenuItems, entryAt::encodedKeyEquivalents};
 constexpr const char* stringFieldNames[6] = {"message", "port", "path", "userData", "host", "provider"};
 constexpr const char* listFieldNames[6] = {"sendTypes", "returnTypes", "menuItems", "keyEquivalents",
                                            "encodedMenuItems", "encodedKeyEquivalents"};
@@ -43,10 +41,10 @@ Entry readEntry(std::span<const uint8_t> file, std::size_t at) {
     e.strings[i] = readBigEndian32(file, at + stringFieldOffsets[i]);
     e.lists[i] = readBigEndian16(file, at + listFieldOffsets[i]);
   }
-  e.isHead = readBigEndian16(file, at + 32);
-  e.next = static_cast<int16_t>(readBigEndian16(file, at + 34));
-  e.head = readBigEndian16(file, at + 36);
-  e.flags = readBigEndian16(file, at + 38);
+  e.isHead = readBigEndian16(file, at + entryAt::isHead);
+  e.next = static_cast<int16_t>(readBigEndian16(file, at + entryAt::next));
+  e.head = readBigEndian16(file, at + entryAt::head);
+  e.flags = readBigEndian16(file, at + entryAt::flags);
   return e;
 }
 
@@ -72,31 +70,31 @@ class Checker {
     if (file_.size() < headerSize) return fail("file shorter than the 44-byte header", file_.size());
     uint32_t* words = &h_.version;
     for (uint32_t i = 0; i < 11; ++i) words[i] = readBigEndian32(file_, 4 * i);
-    if (h_.version != formatVersion) return fail("version is not 3", 0);
-    if (h_.entryCount == 0 || h_.entryCount > static_cast<uint32_t>(maxEntries)) {
-      return fail("entry count not between 1 and 32767", 4);
+    if (h_.version != cacheFormatVersion) return fail("version is not 3", headerAt::version);
+    if (h_.entryCount == 0 || h_.entryCount > static_cast<uint32_t>(cacheMaxEntries)) {
+      return fail("entry count not between 1 and 32767", headerAt::entryCount);
     }
-    if (h_.entrySize != entrySize) return fail("entry size is not 48", 8);
-    if (h_.entriesOffset != headerSize) return fail("entries offset is not 44", 12);
+    if (h_.entrySize != entrySize) return fail("entry size is not 48", headerAt::entrySize);
+    if (h_.entriesOffset != headerSize) return fail("entries offset is not 44", headerAt::entriesOffset);
     if (h_.stringsOffset != headerSize + entrySize * h_.entryCount) {
-      return fail("strings offset does not follow the entry table", 20);
+      return fail("strings offset does not follow the entry table", headerAt::stringsOffset);
     }
     if (h_.stringsSize == 0 || h_.stringsSize > file_.size() - std::min<std::size_t>(h_.stringsOffset, file_.size())) {
-      return fail("string area empty or past the end of the file", 16);
+      return fail("string area empty or past the end of the file", headerAt::stringsSize);
     }
     std::size_t listsOffset = (std::size_t{h_.stringsOffset} + h_.stringsSize + 3) & ~std::size_t{3};
-    if (h_.listsOffset != listsOffset) return fail("lists offset is not the string area's end rounded up to 4", 28);
-    if (h_.listWords > maxListWords) return fail("list area longer than 65535 words", 24);
+    if (h_.listsOffset != listsOffset) return fail("lists offset is not the string area's end rounded up to 4", headerAt::listsOffset);
+    if (h_.listWords > cacheMaxListWords) return fail("list area longer than 65535 words", headerAt::listWords);
     if (h_.listWords < 2 || std::size_t{h_.listsOffset} + 4 * std::size_t{h_.listWords} != file_.size()) {
-      return fail("list area does not end the file", 24);
+      return fail("list area does not end the file", headerAt::listWords);
     }
     if (h_.headCount == 0 || h_.headCount > h_.entryCount || h_.headCount + 1 >= h_.listWords) {
-      return fail("head count out of range", 32);
+      return fail("head count out of range", headerAt::headCount);
     }
     if (h_.headsOffset != h_.listsOffset + 4 * (h_.listWords - h_.headCount - 1)) {
-      return fail("heads offset is not the last list of the area", 36);
+      return fail("heads offset is not the last list of the area", headerAt::headsOffset);
     }
-    if (h_.reserved != 0) return fail("reserved word is not 0", 40);
+    if (h_.reserved != 0) return fail("reserved word is not 0", headerAt::reserved);
     return true;
   }
 
@@ -156,8 +154,8 @@ class Checker {
           return false;
         }
       }
-      if (e.isHead > 1) return fail("isHead is neither 0 nor 1", at + 32);
-      if ((e.flags & ~knownFlags) != 0) return fail("flags hold unknown bits", at + 38);
+      if (e.isHead > 1) return fail("isHead is neither 0 nor 1", at + entryAt::isHead);
+      if ((e.flags & ~knownEntryFlags) != 0) return fail("flags hold unknown bits", at + entryAt::flags);
       entries_.push_back(e);
     }
     return true;
@@ -168,7 +166,7 @@ class Checker {
     for (uint32_t n = 0; n < h_.entryCount; ++n) {
       if (entries_[n].isHead) heads.push_back(n + 1);
     }
-    if (heads.size() != h_.headCount) return fail("head count differs from the entries marked isHead", 32);
+    if (heads.size() != h_.headCount) return fail("head count differs from the entries marked isHead", headerAt::headCount);
     for (uint32_t i = 0; i < h_.headCount; ++i) {
       if (readBigEndian32(file_, h_.headsOffset + 4 * std::size_t{i}) != heads[i]) {
         return fail("heads list disagrees with isHead", h_.headsOffset + 4 * std::size_t{i});
@@ -181,30 +179,30 @@ class Checker {
       uint32_t number = heads[g];
       const Entry& head = entries_[number - 1];
       if (!groupHead.emplace(std::pair(head.lists[0], head.lists[1]), number).second) {
-        return fail("two heads with the same send and return types", entryAt(number, 32));
+        return fail("two heads with the same send and return types", fieldOf(number, entryAt::isHead));
       }
       for (uint32_t current = number;;) {
         const Entry& e = entries_[current - 1];
-        if (e.head != g) return fail("head ordinal is not its group's", entryAt(current, 36));
+        if (e.head != g) return fail("head ordinal is not its group's", fieldOf(current, entryAt::head));
         if (e.lists[0] != head.lists[0] || e.lists[1] != head.lists[1]) {
-          return fail("next chain leaves its type group", entryAt(current, 20));
+          return fail("next chain leaves its type group", fieldOf(current, entryAt::sendTypes));
         }
         reached[current - 1] = true;
         if (e.next == 0) break;
         if (e.next < 0 || static_cast<uint32_t>(e.next) <= current || static_cast<uint32_t>(e.next) > h_.entryCount) {
-          return fail("next is not a later entry", entryAt(current, 34));
+          return fail("next is not a later entry", fieldOf(current, entryAt::next));
         }
         current = static_cast<uint32_t>(e.next);
-        if (entries_[current - 1].isHead) return fail("next chain reaches another head", entryAt(current, 32));
+        if (entries_[current - 1].isHead) return fail("next chain reaches another head", fieldOf(current, entryAt::isHead));
       }
     }
     for (uint32_t n = 0; n < h_.entryCount; ++n) {
-      if (!reached[n]) return fail("entry is in no head's next chain", entryAt(n + 1, 34));
+      if (!reached[n]) return fail("entry is in no head's next chain", fieldOf(n + 1, entryAt::next));
     }
     return true;
   }
 
-  static std::size_t entryAt(uint32_t number, std::size_t field) {
+  static std::size_t fieldOf(uint32_t number, std::size_t field) {
     return headerSize + std::size_t{entrySize} * (number - 1) + field;
   }
 
@@ -217,9 +215,3 @@ class Checker {
 }  // namespace
 
 std::optional<CacheProblem> checkCacheImage(std::span<const uint8_t> file) { return Checker(file).run(); }
-
-std::vector<uint8_t> nativeImageFromCache(std::span<const uint8_t> file) {
-  std::vector<uint8_t> image(file.begin(), file.end());
-  if (image.size() >= headerSize) swapInRMData(image.data());
-  return image;
-}

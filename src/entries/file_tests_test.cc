@@ -1,4 +1,4 @@
-#include "plist/file_tests.h"
+#include "entries/file_tests.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/cache_reader.h"
+#include "cache/cache_decoder.h"
 
 /// Runs the inspector on its arguments (program name first); returns the
 /// exit status: 0 valid, 1 invalid or unreadable cache, 2 usage error.

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Checks that no folder of src/ includes a folder above it.
+
+Usage: check_layers.py [SRC_DIR] [--graph]; SRC_DIR defaults to this
+repository's src/.
+
+The folders are layers, lowest first; a file may include headers of its own
+folder and of the folders below it. With --graph, also prints the include
+graph between folders (edge and number of includes).
+"""
+import pathlib
+import re
+import sys
+
+LAYERS = ["platform", "cache", "storage", "entries", "menutext", "plist", "legacy", "fontmetrics", "driver", "inspect"]
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.MULTILINE)
+
+
+def main() -> int:
+    operands = [a for a in sys.argv[1:] if not a.startswith("--")]
+    src = pathlib.Path(operands[0]) if operands else pathlib.Path(__file__).resolve().parent.parent / "src"
+    rank = {name: i for i, name in enumerate(LAYERS)}
+    edges: dict[tuple[str, str], int] = {}
+    problems = []
+    folders = sorted(p.name for p in src.iterdir() if p.is_dir())
+    for folder in folders:
+        if folder not in rank:
+            problems.append(f"src/{folder}: a folder that is in no layer")
+            continue
+        for path in sorted((src / folder).rglob("*")):
+            if path.suffix not in (".h", ".cc"):
+                continue
+            for target in INCLUDE.findall(path.read_text(errors="replace")):
+                if target == folder:
+                    continue
+                edges[(folder, target)] = edges.get((folder, target), 0) + 1
+                if target not in rank or rank[target] > rank[folder]:
+                    problems.append(f"{path.relative_to(src)}: includes {target}/, which is not below {folder}/")
+    if "--graph" in sys.argv:
+        for (source, target), count in sorted(edges.items(), key=lambda e: (rank.get(e[0][0], 99), e[0][1])):
+            print(f"{source} -> {target} ({count})")
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

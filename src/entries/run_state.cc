@@ -1,0 +1,4 @@
+#include "entries/run_state.h"
+
+TRStringTable* sTable = nullptr;
+bool inServicesDir = false;

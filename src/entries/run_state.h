@@ -1,0 +1,11 @@
+// The run-wide tables that the provider readers share: the string table
+// every string of the run goes into, and where the search stands.
+#pragma once
+
+#include "storage/tr_string_table.h"
+
+/// All strings of the run; created when the search starts.
+extern TRStringTable* sTable;
+/// False while the application list and the platform providers are read,
+/// true from the first search directory on.
+extern bool inServicesDir;
