@@ -186,9 +186,7 @@ TEST(Faults, OutputThatCannotBeWrittenFailsTheRun) {
                         Case{{"-v", "-d"}, 1, cannotWrite, false}, Case{{}, 0, "", true}}) {
     SCOPED_TRACE(c.arguments.empty() ? "no option" : c.arguments[0]);
     TempTree tree;
-    addBundleProviders(tree, 0, 2);
-    ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
-    const std::string oldCache = readValidCache(tree);
+    const std::string oldCache = installCacheOfBundles(tree, 2);
     addBundleProviders(tree, 2, 5);
     RunOptions options = bounded();
     options.standardOutput = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -209,9 +207,7 @@ TEST(Faults, OutputThatCannotBeWrittenFailsTheRun) {
 // programs do, but removes its lock first; the old cache stays.
 TEST(Faults, AReaderThatGoesAwayLeavesNoLock) {
   TempTree tree;
-  addBundleProviders(tree, 0, 2);
-  ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
-  const std::string oldCache = readValidCache(tree);
+  const std::string oldCache = installCacheOfBundles(tree, 2);
   addBundleProviders(tree, 2, 5);
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);

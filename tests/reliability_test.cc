@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <set>
@@ -39,11 +40,28 @@ std::vector<std::string> leftBeside(const TempTree& tree) {
   return left;
 }
 
+// Starts count runs at once; each ends with status 0, or status 1 because
+// another holds the lock. Returns how many built.
+int runTogether(const TempTree& tree, int count) {
+  std::vector<StartedRun> runs;
+  for (int i = 0; i < count; ++i) runs.push_back(startOfferscanBinary(tree, {}));
+  int built = 0;
+  for (const StartedRun& started : runs) {
+    RunResult run = finishOfferscanBinary(started);
+    if (run.status == 0) {
+      ++built;
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, lockRefused);
+    }
+  }
+  return built;
+}
+
 TEST(Reliability, SixteenConcurrentRunsKeepTheCacheWholeAndAgree) {
   TempTree tree;
-  addBundleProviders(tree, 0, 10);
-  ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
-  const std::string oldCache = readValidCache(tree);
+  const std::string oldCache = installCacheOfBundles(tree, 10);
   addBundleProviders(tree, 10, 60);
 
   std::atomic<bool> stop{false};
@@ -60,19 +78,7 @@ TEST(Reliability, SixteenConcurrentRunsKeepTheCacheWholeAndAgree) {
       seen.insert(bytes);
     }
   });
-  std::vector<StartedRun> runs;
-  for (int i = 0; i < 16; ++i) runs.push_back(startOfferscanBinary(tree, {}));
-  int built = 0;
-  for (const StartedRun& started : runs) {
-    RunResult run = finishOfferscanBinary(started);
-    if (run.status == 0) {
-      ++built;
-      EXPECT_EQ(run.err, "");
-    } else {
-      EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.err, lockRefused);
-    }
-  }
+  int built = runTogether(tree, 16);
   stop = true;
   reader.join();
 
@@ -104,63 +110,66 @@ TEST(Reliability, RunsStartedTogetherAgainstAStaleLock) {
       case Kind::directory: tree.mkdir("home/.plinth/services/.lock"); break;
     }
     ageFile(lock, 120);
-    std::vector<StartedRun> runs;
-    for (int i = 0; i < 8; ++i) runs.push_back(startOfferscanBinary(tree, {}));
-    int built = 0;
-    for (const StartedRun& started : runs) {
-      RunResult run = finishOfferscanBinary(started);
-      if (run.status == 0) {
-        ++built;
-        EXPECT_EQ(run.err, "");
-      } else {
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, lockRefused);
-      }
-    }
-    EXPECT_GE(built, 1);
+    EXPECT_GE(runTogether(tree, 8), 1);
     EXPECT_EQ(decodedCache(tree).entries.size(), 20u);
     EXPECT_EQ(leftBeside(tree), std::vector<std::string>{});
   }
 }
 
-TEST(Reliability, RunsKilledAtRandomMomentsLeaveTheOldOrTheNewCache) {
-  TempTree tree;
+// Runs over a tree whose cache is alternately a small and a large one, each
+// sent signals[trial % count] at a random moment of its run, until 50 of them
+// died of it. After each, the cache in place is the small or the large one,
+// and afterEach looks at the rest.
+struct RandomEnds {
+  int trials = 0;
+  std::string smallCache, largeCache;
+};
+
+RandomEnds endRunsAtRandomMoments(const TempTree& tree, const std::vector<int>& signals, unsigned seed,
+                                  const std::function<void(int trial)>& afterEach) {
+  RandomEnds ends;
   addBundleProviders(tree, 0, 150);
-  ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
-  const std::string smallCache = readValidCache(tree);
+  EXPECT_EQ(runOfferscanBinary(tree, {}).status, 0);
+  ends.smallCache = readValidCache(tree);
   addBundleProvider(tree, "home/Library/Services", 999);
   auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
+  EXPECT_EQ(runOfferscanBinary(tree, {}).status, 0);
   auto runTime = std::chrono::steady_clock::now() - start;
-  const std::string largeCache = readValidCache(tree);
+  ends.largeCache = readValidCache(tree);
   const std::string extraBundle = tree.home() + "/Library/Services/Provider999.app";
 
-  std::mt19937 random(20261212);
+  std::mt19937 random(seed);
   std::uniform_int_distribution<long> delay(0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count());
-  int killed = 0;  // runs that died by the signal, not those that had finished
-  int trial = 0;
-  for (; killed < 50 && trial < 1000; ++trial) {
-    bool large = trial % 2 == 0;
-    if (large) {
+  int ended = 0;  // runs that died of the signal, not those that had finished
+  for (; ended < 50 && ends.trials < 1000 && !testing::Test::HasFailure(); ++ends.trials) {
+    if (ends.trials % 2 == 0) {
       addBundleProvider(tree, "home/Library/Services", 999);
     } else {
       std::filesystem::remove_all(extraBundle);
     }
+    int signal = signals[static_cast<std::size_t>(ends.trials) % signals.size()];
     StartedRun started = startOfferscanBinary(tree, {});
     std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    ::kill(started.pid, SIGKILL);
-    if (finishOfferscanBinary(started).status == 128 + SIGKILL) ++killed;
-
+    ::kill(started.pid, signal);
+    if (finishOfferscanBinary(started).status == 128 + signal) ++ended;
     std::string cache = readFile(tree.cachePath());
-    EXPECT_TRUE(cache == smallCache || cache == largeCache) << "trial " << trial;
+    EXPECT_TRUE(cache == ends.smallCache || cache == ends.largeCache) << "trial " << ends.trials;
+    afterEach(ends.trials);
+  }
+  EXPECT_GE(ended, 50);
+  return ends;
+}
+
+TEST(Reliability, RunsKilledAtRandomMomentsLeaveTheOldOrTheNewCache) {
+  TempTree tree;
+  RandomEnds ends = endRunsAtRandomMoments(tree, {SIGKILL}, 20261212, [&](int) {
     // A run killed while it held the lock leaves it behind: make it stale.
     if (fileExists(tree.lockPath())) ageFile(tree.lockPath(), 61);
-  }
-  EXPECT_GE(killed, 50);
+  });
   RunResult last = runOfferscanBinary(tree, {});
   EXPECT_EQ(last.status, 0);
   EXPECT_EQ(last.err, "");
-  EXPECT_EQ(readValidCache(tree), trial % 2 == 0 ? smallCache : largeCache);
+  EXPECT_EQ(readValidCache(tree), ends.trials % 2 == 0 ? ends.smallCache : ends.largeCache);
 }
 
 // Interrupted, hung up on or terminated at a random moment, a run removes
@@ -168,37 +177,9 @@ TEST(Reliability, RunsKilledAtRandomMomentsLeaveTheOldOrTheNewCache) {
 // the run made is left beside the cache.
 TEST(Reliability, RunsInterruptedAtRandomMomentsLeaveNoLock) {
   TempTree tree;
-  addBundleProviders(tree, 0, 150);
-  ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
-  const std::string smallCache = readValidCache(tree);
-  addBundleProvider(tree, "home/Library/Services", 999);
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
-  auto runTime = std::chrono::steady_clock::now() - start;
-  const std::string largeCache = readValidCache(tree);
-  const std::string extraBundle = tree.home() + "/Library/Services/Provider999.app";
-
-  std::mt19937 random(20261213);
-  std::uniform_int_distribution<long> delay(0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count());
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-  int interrupted = 0;  // runs that died by the signal, not those that had finished
-  for (int trial = 0; interrupted < 50 && trial < 1000; ++trial) {
-    if (trial % 2 == 0) {
-      addBundleProvider(tree, "home/Library/Services", 999);
-    } else {
-      std::filesystem::remove_all(extraBundle);
-    }
-    int signal = signals[trial % 3];
-    StartedRun started = startOfferscanBinary(tree, {});
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    ::kill(started.pid, signal);
-    RunResult run = finishOfferscanBinary(started);
-    if (run.status == 128 + signal) ++interrupted;
-    std::string cache = readFile(tree.cachePath());
-    EXPECT_TRUE(cache == smallCache || cache == largeCache) << "trial " << trial;
-    ASSERT_EQ(leftBeside(tree), std::vector<std::string>{}) << "trial " << trial << ", signal " << signal;
-  }
-  EXPECT_GE(interrupted, 50);
+  endRunsAtRandomMoments(tree, {SIGINT, SIGTERM, SIGHUP}, 20261213, [&](int trial) {
+    EXPECT_EQ(leftBeside(tree), std::vector<std::string>{}) << "trial " << trial;
+  });
 }
 
 // A run stopped before each of its calls in turn meets a signal there. It

@@ -11,6 +11,7 @@
 #include <set>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -125,6 +126,7 @@ class InstallUnderFaults : public testing::Test {
   void TearDown() override {
     TPResetSystemCalls();
     fs::remove_all(directory);
+    std::cout << "install trials: " << trials << "\n";
   }
 
   struct Outcome {
@@ -135,6 +137,7 @@ class InstallUnderFaults : public testing::Test {
   // One trial in a fresh services directory that holds the old cache and
   // this run's lock: the install, then the release of the lock.
   Outcome installWithPlan(const FaultPlan& trialPlan) {
+    ++trials;
     fs::remove_all(directory);
     fs::create_directories(directory);
     paths = runPathsFor(TPString::stringWithCString(directory.string()));
@@ -199,6 +202,7 @@ class InstallUnderFaults : public testing::Test {
 
   fs::path directory;
   RunPaths paths;
+  int trials = 0;
   const std::string oldCache = "the old cache";
   std::string newImage;
 };

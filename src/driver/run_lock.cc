@@ -45,11 +45,12 @@ bool isStale(const struct stat& info) {
   return TPTimeIntervalSinceNow(modified) < -staleAfterSeconds;
 }
 
-// Holds the lock whose descriptor fd is; false (with fd closed) when it
-// cannot be examined.
+// Holds the lock whose descriptor fd is; false when it cannot be examined,
+// and then the file just made goes again.
 bool adoptLockFile(int fd) {
   struct stat info;
   if (TPSystemCallTable().fstat(fd, &info) != 0) {
+    TPSystemCallTable().unlink(lock.path.c_str());
     TPSystemCallTable().close(fd);
     return false;
   }
@@ -172,13 +173,14 @@ bool lockTakenOver() { return lock.held && settledPlaceOfLock() != LockPlace::at
 void releaseLock() {
   if (!lock.held) return;
   lock.held = false;
-  struct stat info;
   // Renamed aside before it is removed: if another run took the lock over
-  // since the look, its fresh lock is what the rename moved, and it goes back.
+  // since the look, its fresh lock is what the rename moved, and it goes back
+  // (as does this run's own when it cannot be removed: it goes stale).
   if (settledPlaceOfLock() == LockPlace::atPath &&
       TPSystemCallTable().rename(lock.path.c_str(), lock.aside.c_str()) == 0) {
-    if (TPSystemCallTable().lstat(lock.aside.c_str(), &info) != 0 || !isThisRunsLock(info) ||
-        TPSystemCallTable().unlink(lock.aside.c_str()) != 0) {
+    struct stat info;
+    if (TPSystemCallTable().lstat(lock.aside.c_str(), &info) == 0 &&
+        !(isThisRunsLock(info) && TPSystemCallTable().unlink(lock.aside.c_str()) == 0)) {
       putBack(info);
     }
   }
