@@ -190,8 +190,12 @@ class Interleaving {
   std::map<int, RunResult> results_;
 };
 
+enum class SlowRun;
+
 class Interleavings : public testing::Test {
  protected:
+  void walkPairsOfWindows(SlowRun slow);
+
   static void SetUpTestSuite() { images = new std::vector<std::string>(runImages()); }
   static void TearDownTestSuite() {
     delete images;
@@ -250,42 +254,46 @@ TEST_F(Interleavings, EveryWindowOfOneRunMeetsAWholeRun) {
   }
 }
 
+enum class SlowRun { none, first, second };
+
 // Run 1 stopped before each of its calls on shared names, run 2 before each
 // of its own after it, a whole run 3 between them; then the two stopped runs
-// go on, in either order. With a slow run, its lock is made stale while it
-// is stopped. (Between two calls on shared names a run's other calls are
-// its own business: stopping before them changes nothing for the others.)
-TEST_F(Interleavings, EveryPairOfWindowsMeetsAThirdRun) {
+// go on, in either order. A slow run has its lock made stale while it is
+// stopped. (Between two calls on shared names a run's other calls are its
+// own business: stopping before them changes nothing for the others.)
+void Interleavings::walkPairsOfWindows(SlowRun slow) {
   const StartLock lock = StartLock::staleFile;
   int calls = callsOfOneRun(lock).first;
-  enum class Slow { none, first, second };
-  for (Slow slow : {Slow::none, Slow::first, Slow::second}) {
-    for (bool firstEndsFirst : {false, true}) {
-      for (int i = 0; i <= calls; ++i) {
-        for (int j = 0; j <= calls; ++j) {
-          Interleaving world(*images, lock, inMemory());
-          std::unique_ptr<SteppedRun> first = world.start(1);
-          world.stepTo(*first, i);
-          std::string where = "run 1 stopped before " + (first->ended() ? "its end" : first->nextCall());
-          if (slow == Slow::first) world.makeLockStale({first.get()});
-          std::unique_ptr<SteppedRun> second = world.start(2);
-          world.stepTo(*second, j);
-          where += ", run 2 before " + (second->ended() ? "its end" : second->nextCall());
-          SCOPED_TRACE(where + (slow == Slow::none ? "" : slow == Slow::first ? ", run 1 slow" : ", run 2 slow") +
-                       (firstEndsFirst ? ", run 1 goes on first" : ", run 2 goes on first"));
-          if (slow == Slow::second) world.makeLockStale({first.get(), second.get()});
-          world.runWhole(3);
-          if (firstEndsFirst) world.finish(1, *first);
-          world.finish(2, *second);
-          world.finish(1, *first);
-          world.check();
-          ++walked;
-          if (HasFailure()) return;
-        }
+  for (bool firstEndsFirst : {false, true}) {
+    for (int i = 0; i <= calls; ++i) {
+      for (int j = 0; j <= calls; ++j) {
+        Interleaving world(*images, lock, inMemory());
+        std::unique_ptr<SteppedRun> first = world.start(1);
+        world.stepTo(*first, i);
+        std::string where = "run 1 stopped before " + (first->ended() ? "its end" : first->nextCall());
+        if (slow == SlowRun::first) world.makeLockStale({first.get()});
+        std::unique_ptr<SteppedRun> second = world.start(2);
+        world.stepTo(*second, j);
+        where += ", run 2 before " + (second->ended() ? "its end" : second->nextCall());
+        SCOPED_TRACE(where + (firstEndsFirst ? ", run 1 goes on first" : ", run 2 goes on first"));
+        if (slow == SlowRun::second) world.makeLockStale({first.get(), second.get()});
+        world.runWhole(3);
+        if (firstEndsFirst) world.finish(1, *first);
+        world.finish(2, *second);
+        world.finish(1, *first);
+        world.check();
+        ++walked;
+        if (HasFailure()) return;
       }
     }
   }
 }
+
+TEST_F(Interleavings, EveryPairOfWindowsMeetsAThirdRun) { walkPairsOfWindows(SlowRun::none); }
+
+TEST_F(Interleavings, EveryPairOfWindowsWithTheFirstRunSlow) { walkPairsOfWindows(SlowRun::first); }
+
+TEST_F(Interleavings, EveryPairOfWindowsWithTheSecondRunSlow) { walkPairsOfWindows(SlowRun::second); }
 
 // A run that found a lock stale renames it aside and judges it again
 // there: if it finds the lock fresh (its owner took over the stale one
