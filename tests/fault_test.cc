@@ -139,6 +139,90 @@ TEST(Faults, ACachePathThatCannotBeReplacedFailsAndRemovesTheLock) {
   EXPECT_FALSE(fileExists(tree.lockPath()));
 }
 
+// A umask without owner write: the lock and the image are written through
+// the descriptors that created them, never opened again by path, and the
+// directories the run makes stay writable by their owner.
+TEST(Faults, AUmaskWithoutOwnerWriteStillInstalls) {
+  for (int mask : {0222, 0277}) {
+    for (bool servicesDirectoryExists : {true, false}) {
+      SCOPED_TRACE("umask " + std::to_string(mask) + (servicesDirectoryExists ? "" : ", a new account"));
+      TempTree tree;
+      addBundleProviders(tree, 0, 3);
+      if (servicesDirectoryExists) tree.mkdir("home/.plinth/services");
+      RunOptions options = asOwnerOfHome(tree);
+      options.umask = mask;
+      // The second run replaces the read-only cache the first one made.
+      for (int run = 0; run < 2; ++run) {
+        RunResult result = runOfferscanBinary(tree, {}, options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(decodedCache(tree).entries.size(), 3u);
+        EXPECT_FALSE(fileExists(tree.lockPath()));
+      }
+      struct stat info;
+      ASSERT_EQ(::stat(tree.cachePath().c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0644u & ~static_cast<unsigned>(mask));
+    }
+  }
+}
+
+// A listing that cannot be written fails the run (status 1, with a
+// message); with -v the old cache then stays, as for any failed run.
+TEST(Faults, OutputThatCannotBeWrittenFailsTheRun) {
+  const std::string cannotWrite = "offerscan: error writing standard output.\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+    bool installs;
+  };
+  for (const Case& c : {Case{{"-d"}, 1, cannotWrite, false}, Case{{"-v"}, 1, cannotWrite, false},
+                        Case{{"-v", "-d"}, 1, cannotWrite, false}, Case{{}, 0, "", true}}) {
+    SCOPED_TRACE(c.arguments.empty() ? "no option" : c.arguments[0]);
+    TempTree tree;
+    const std::string oldCache = installCacheOfBundles(tree, 2);
+    addBundleProviders(tree, 2, 5);
+    RunOptions options = bounded();
+    options.standardOutput = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(options.standardOutput, 0);
+    RunResult run = runOfferscanBinary(tree, c.arguments, options);
+    ::close(options.standardOutput);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(decodedCache(tree).entries.size(), c.installs ? 5u : 2u);
+    if (!c.installs) {
+      EXPECT_EQ(readFile(tree.cachePath()), oldCache);
+    }
+    EXPECT_FALSE(fileExists(tree.lockPath()));
+  }
+}
+
+// A listing piped to a reader that has gone: the run dies of SIGPIPE, as
+// programs do, but removes its lock first; the old cache stays.
+TEST(Faults, AReaderThatGoesAwayLeavesNoLock) {
+  TempTree tree;
+  const std::string oldCache = installCacheOfBundles(tree, 2);
+  addBundleProviders(tree, 2, 5);
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ::close(ends[0]);
+  RunOptions options = bounded();
+  options.standardOutput = ends[1];
+  RunResult run = runOfferscanBinary(tree, {"-v"}, options);
+  ::close(ends[1]);
+  struct sigaction pipeAction;
+  ::sigaction(SIGPIPE, nullptr, &pipeAction);
+  if (pipeAction.sa_handler == SIG_IGN) {
+    // Started with SIGPIPE ignored, the run meets a write error instead.
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "offerscan: error writing standard output.\n");
+  } else {
+    EXPECT_EQ(run.status, 128 + SIGPIPE);
+  }
+  EXPECT_EQ(readFile(tree.cachePath()), oldCache);
+  EXPECT_FALSE(fileExists(tree.lockPath()));
+}
+
 TEST(Faults, UnreadableProvidersAreSkippedAndTheRestInstalled) {
   TempTree tree;
   const std::string services = "home/Library/Services/";
@@ -316,6 +400,46 @@ TEST(Faults, NamedPipesNeverHangTheRun) {
   run = runOfferscanBinary(tree, {}, bounded());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(messages(decodedCache(tree)), (std::vector<std::string>{"open", "service1"}));
+}
+
+// An empty language key, a language that strips to nothing, or an empty
+// translation gives no pair: a 0 word would end a pair list early for every
+// reader of the cache and hide the pairs after it.
+TEST(Faults, EmptyLanguagesAndTranslationsNeverEndAPairList) {
+  using Titles = std::vector<std::pair<std::string, std::string>>;
+  using Keys = std::vector<std::pair<std::string, uint32_t>>;
+  TempTree tree;
+  const std::string services = "home/Library/Services/";
+  // The list would begin with a 0 word: the service has no title at all.
+  tree.write(services + "Empty.plist",
+             "{ TPServices = ( { TPMessage = open; TPPortName = P; TPSendTypes = (x); TPMenuItem = { \"\" = A; "
+             "}; } ); }");
+  tree.write(services + "Open.app/Info.plist",
+             "{ TPServices = ({ TPMessage = bundle; TPPortName = P; TPSendTypes = (s); TPMenuItem = { default = "
+             "Open; \" \" = Blank; French = Open; }; TPKeyEquivalent = { \"\" = k; French = q; }; }); }");
+  const std::string translations[][2] = {{"French", "\"Open\" = \"\";\n\"q\" = \"\";\n"},
+                                         {"German", "\"Open\" = \"Offnen\";\n\"q\" = \"Q\";\n"}};
+  for (const std::string* t : {translations[0], translations[1]}) {
+    tree.write(services + "Open.app/" + t[0] + ".lproj/ServicesMenu.strings", t[1]);
+    tree.write(services + "Text.service/" + t[0] + ".lproj/ServicesMenu.strings", t[1]);
+  }
+  tree.write(services + "Text.service/services", "Message: text\nPort: P\nSend Type: s\nMenu Item: Open\n"
+                                                  "Key Equivalent: q\n");
+
+  RunResult run = runOfferscanBinary(tree, {"-v"}, bounded());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  DecodedCache cache = decodedCache(tree);  // checks every rule of the format
+  ASSERT_EQ(messages(cache), (std::vector<std::string>{"bundle", "text"}));
+  const DecodedEntry& bundle = cache.entries[0];
+  EXPECT_EQ(bundle.menuItems, (Titles{{"default", "Open"}, {"french", "Open"}, {"German", "Offnen"}}));
+  EXPECT_EQ(bundle.keyEquivalents, (Keys{{"french", 'q'}, {"German", 'Q'}}));
+  const DecodedEntry& text = cache.entries[1];
+  EXPECT_EQ(text.menuItems, (Titles{{"default", "Open"}, {"German", "Offnen"}}));
+  EXPECT_EQ(text.keyEquivalents, (Keys{{"default", 'q'}, {"German", 'Q'}}));
+  RunResult inspected = runInspectBinary(tree, {});
+  EXPECT_EQ(inspected.status, 0) << inspected.err;
+  EXPECT_EQ(inspected.out, run.out);
 }
 
 // A directory below the tree whose path, joined with "/" and a name of

@@ -18,6 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Every draw from the random source is a statement of its own, or one
+// operand of a conditional: C++ leaves the order of the operands of "+" and
+// of a call's arguments to the compiler, and a seed must build the same tree
+// under every compiler.
 using Random = std::mt19937_64;
 
 int between(Random& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
@@ -89,7 +93,8 @@ std::string plistString(Random& random) {
   if (kind <= 6) {
     text = word;
   } else if (kind == 7) {
-    text = std::string(static_cast<std::size_t>(between(random, 100, 3000)), static_cast<char>(between(random, 'a', 'z')));
+    auto length = static_cast<std::size_t>(between(random, 100, 3000));
+    text = std::string(length, static_cast<char>(between(random, 'a', 'z')));
   } else {
     for (int i = between(random, 0, 40); i > 0; --i) {
       int c = between(random, 1, 255);
@@ -127,7 +132,10 @@ std::string plistValue(Random& random, int depth) {
   if (kind == 3) return plistArray(random, between(random, 0, 4), depth - 1);
   if (kind == 4) {
     std::string text = "{";
-    for (int i = between(random, 0, 3); i > 0; --i) text += plistString(random) + " = " + plistValue(random, depth - 1) + ";";
+    for (int i = between(random, 0, 3); i > 0; --i) {
+      std::string key = plistString(random);
+      text += key + " = " + plistValue(random, depth - 1) + ";";
+    }
     return text + "}";
   }
   if (kind == 5) return "<" + std::string(chance(random, 0.9) ? "0fbd 77" : "0fb") + ">";
@@ -172,13 +180,16 @@ std::string serviceDictionary(Random& random) {
   std::string text = "{ ";
   // Most services are close to usable ones.
   if (chance(random, 0.7)) {
-    text += "TPMessage = " + plistString(random) + "; TPPortName = " + plistString(random) +
-            "; TPSendTypes = " + plistArray(random, between(random, 1, 3), 0) +
-            "; TPMenuItem = { default = " + plistString(random) + "; " + languageDictionary(random).substr(1) + "; ";
+    text += "TPMessage = " + plistString(random);
+    text += "; TPPortName = " + plistString(random);
+    text += "; TPSendTypes = " + plistArray(random, between(random, 1, 3), 0);
+    text += "; TPMenuItem = { default = " + plistString(random);
+    text += "; " + languageDictionary(random).substr(1) + "; ";
   }
   for (int i = between(random, 0, 8); i > 0; --i) {
     std::string key = pick(random, serviceKeys);
-    text += "\"" + spellKey(random, key) + "\" = " + serviceValue(random, key) + "; ";
+    text += "\"" + spellKey(random, key) + "\" = ";
+    text += serviceValue(random, key) + "; ";
   }
   return text + "}";
 }
@@ -223,8 +234,9 @@ std::string requestText(Random& random) {
   std::string text;
   // Most texts start with a usable entry.
   if (chance(random, 0.6)) {
-    text = "Message: " + std::string(pick(random, words)) + "\nPort: P\nSend Type: " + pick(random, words) +
-           "\nMenu Item: " + pick(random, words) + "\n";
+    text = "Message: " + std::string(pick(random, words));
+    text += "\nPort: P\nSend Type: " + std::string(pick(random, words));
+    text += "\nMenu Item: " + std::string(pick(random, words)) + "\n";
   }
   int lines = chance(random, 0.03) ? between(random, 200, 1500) : between(random, 0, 25);
   for (int i = 0; i < lines; ++i) {
@@ -239,8 +251,11 @@ std::string requestText(Random& random) {
       std::string value = pick(random, words);
       if (chance(random, 0.1)) value = randomBytes(random, between(random, 0, 20));
       if (chance(random, 0.05)) value = "t" + std::to_string(between(random, 0, 2000));
-      text += std::string(chance(random, 0.1) ? "  " : "") + pick(random, requestKeywords) + ":" +
-              (chance(random, 0.8) ? " " : "") + value + (chance(random, 0.1) ? " \t" : "");
+      if (chance(random, 0.1)) text += "  ";
+      text += pick(random, requestKeywords) + std::string(":");
+      if (chance(random, 0.8)) text += " ";
+      text += value;
+      if (chance(random, 0.1)) text += " \t";
     }
     int end = between(random, 0, 19);
     text += end == 0 ? std::string(1, '\0') : end == 1 ? "\r\n" : "\n";
@@ -307,7 +322,10 @@ std::string objectFile(Random& random) {
   std::vector<TestSection> sections = {{"__TEXT", "__text", std::string("\xc3", 1), 0, 1}};
   const char* sectionName = chance(random, 0.5) ? "__services" : "__request";
   if (chance(random, 0.85)) sections.push_back({"__ICON", sectionName, request, 0, chance(random, 0.05) ? 8u : 1u});
-  if (chance(random, 0.1)) sections.push_back({"__ICON", "__request", requestText(random), chance(random, 0.3) ? 1u : 0u, 1});
+  if (chance(random, 0.1)) {
+    std::string second = requestText(random);
+    sections.push_back({"__ICON", "__request", second, chance(random, 0.3) ? 1u : 0u, 1});
+  }
   bool wide = chance(random, 0.5);
   bool bigEndian = chance(random, 0.3);
   std::string bytes;
@@ -374,6 +392,9 @@ const char* const extensions[] = {".app", ".service", ".services", ".plist", "",
                                   ".exe", ".txt", ".APP", ".app.app", ".o"};
 const char* const reserved[] = {".lock", ".cache_4_0", ".applist"};
 
+// Masks with and without owner write and read.
+const int umasks[] = {0, 022, 077, 0222, 0277};
+
 std::string randomName(Random& random) {
   std::string name;
   switch (between(random, 0, 9)) {
@@ -383,9 +404,18 @@ std::string randomName(Random& random) {
         name += c == '/' ? '_' : c;
       }
       break;
-    case 1: name = std::string(static_cast<std::size_t>(between(random, 200, 245)), 'n') + pick(random, extensions); break;
-    case 2: name = "." + std::string(pick(random, stems)) + pick(random, extensions); break;
-    default: name = std::string(pick(random, stems)) + std::to_string(between(random, 0, 3)) + pick(random, extensions);
+    case 1:
+      name = std::string(static_cast<std::size_t>(between(random, 200, 245)), 'n');
+      name += pick(random, extensions);
+      break;
+    case 2:
+      name = "." + std::string(pick(random, stems));
+      name += pick(random, extensions);
+      break;
+    default:
+      name = pick(random, stems);
+      name += std::to_string(between(random, 0, 3));
+      name += pick(random, extensions);
   }
   if (name == "." || name == "..") name = "dot";
   for (const char* r : reserved) {
@@ -416,6 +446,8 @@ class Builder {
       for (int i = between(random_, 0, 6); i > 0; --i) addProvider(directory);
     }
     if (chance(random_, 0.3)) writeApplicationList();
+    if (chance(random_, 0.3)) leaveStaleLock();
+    if (chance(random_, 0.2)) result_.umask = pick(random_, umasks);
     return result_;
   }
 
@@ -477,7 +509,8 @@ class Builder {
       if (chance(random_, 0.1)) {
         makeLinkOrPipe(path);
       } else {
-        writeFile(path, executableFile(random_), chance(random_, 0.8) ? 0755 : 0644);
+        std::string bytes = executableFile(random_);
+        writeFile(path, bytes, chance(random_, 0.8) ? 0755 : 0644);
       }
     }
     if (chance(random_, 0.2)) writeFile(bundle + "/bin/helper", executableFile(random_), 0755);
@@ -512,6 +545,23 @@ class Builder {
       case 8: writeFile(path + "/Inner.plist", servicesPropertyList(random_)); break;  // never looked into
       default: writeFile(path, ""); break;
     }
+  }
+
+  // What a run that died long ago, or anything else, left at the lock path:
+  // judged on itself, it is stale and taken over.
+  void leaveStaleLock() {
+    std::string lock = tree_.lockPath();
+    fs::create_directories(tree_.servicesDir());
+    switch (between(random_, 0, 6)) {
+      case 0: writeFile(lock, ""); break;
+      case 1: writeFile(lock, randomBytes(random_, between(random_, 1, 300))); break;
+      case 2: fs::create_symlink(tree_.path() + "/nowhere", lock); break;
+      case 3: fs::create_symlink(".lock", lock); break;
+      case 4: fs::create_symlink(created_.empty() ? tree_.path() : pickFrom(random_, created_), lock); break;
+      case 5: ::mkfifo(lock.c_str(), 0644); break;
+      default: fs::create_directory(lock); break;
+    }
+    ageFile(lock, between(random_, 61, 1000000));
   }
 
   void writeApplicationList() {

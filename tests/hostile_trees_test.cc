@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "hostile_tree.h"
@@ -52,13 +53,20 @@ void runOnTree(uint64_t seed, Tally& tally) {
   tally.nodes += hostile.nodes;
   RunOptions options;
   options.timeLimitSeconds = timeLimit;
+  options.umask = hostile.umask;
 
   std::vector<std::string> verboseArguments = hostile.arguments;
   verboseArguments.insert(verboseArguments.begin(), "-v");
   RunResult run = runOfferscanBinary(tree, verboseArguments, options);
   EXPECT_FALSE(sanitizerSpoke(run.err)) << run.err;
   ASSERT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << "\n" << run.err;
-  EXPECT_FALSE(fileExists(tree.lockPath()));
+  // The lock, a stale one found there included, is gone, and so is every
+  // name the run made beside it and beside the cache.
+  const std::string cacheName = std::filesystem::path(tree.cachePath()).filename().string();
+  for (const auto& entry : std::filesystem::directory_iterator(tree.servicesDir())) {
+    std::string name = entry.path().filename().string();
+    EXPECT_FALSE(name.starts_with(".lock") || name.starts_with(cacheName + ".")) << name;
+  }
 
   if (run.status == 1) {
     ++tally.malformed;

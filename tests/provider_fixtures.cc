@@ -20,6 +20,12 @@ void addBundleProviders(const TempTree& tree, int first, int last) {
   for (int i = first; i < last; ++i) addBundleProvider(tree, "home/Library/Services", i);
 }
 
+std::string installCacheOfBundles(const TempTree& tree, int count) {
+  addBundleProviders(tree, 0, count);
+  EXPECT_EQ(runOfferscanBinary(tree, {}).status, 0);
+  return readValidCache(tree);
+}
+
 std::string readValidCache(const TempTree& tree) {
   std::string cache = readFile(tree.cachePath());
   std::optional<CacheProblem> problem =

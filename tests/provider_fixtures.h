@@ -16,6 +16,10 @@ void addBundleProvider(const TempTree& tree, const std::string& directory, int i
 /// Bundles first..last-1 in ~/Library/Services.
 void addBundleProviders(const TempTree& tree, int first, int last);
 
+/// Bundles 0..count-1 and the cache a run installs from them: the old cache
+/// of a test that changes the tree afterwards.
+std::string installCacheOfBundles(const TempTree& tree, int count);
+
 /// The cache file's bytes; fails the test when the cache breaks a rule of
 /// the format.
 std::string readValidCache(const TempTree& tree);

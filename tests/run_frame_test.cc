@@ -1,6 +1,9 @@
 // The frame of a run: options, the services directory, the lock and the
 // installation of the cache file.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,20 +97,63 @@ TEST(RunFrame, AStaleLockIsReplacedAndTheRunBuilds) {
   EXPECT_FALSE(fileExists(tree.lockPath()));
 }
 
-TEST(RunFrame, ALockThatIsADirectoryIsRefusedWithAMessage) {
-  struct Case {
-    double age;
-    const char* message;
-  };
-  for (Case c : {Case{5, "offerscan: someone else is already making services.\n"},
-                 Case{120, "offerscan: error creating lock file.\n"}}) {
-    TempTree tree;
-    tree.mkdir("home/.plinth/services/.lock");
-    ageFile(tree.lockPath(), c.age);
-    RunResult run = runOfferscanBinary(tree, {});
-    EXPECT_EQ(run.status, 1) << c.age;
-    EXPECT_EQ(run.err, c.message);
-    EXPECT_FALSE(fileExists(tree.cachePath()));
+// The lock is judged on itself, whatever it is: fresh, it refuses the run
+// and stays; older than 60 seconds, it is replaced, and a symbolic link is
+// never followed to what it names.
+TEST(RunFrame, LocksOfEveryKindAreJudgedOnThemselves) {
+  enum class Kind { file, emptyDirectory, fullDirectory, pipe, dangling, loop, linkToFile };
+  const char* const names[] = {"file", "empty directory", "full directory", "named pipe",
+                               "dangling link", "link to itself", "link to a file"};
+  for (Kind kind : {Kind::file, Kind::emptyDirectory, Kind::fullDirectory, Kind::pipe, Kind::dangling, Kind::loop,
+                    Kind::linkToFile}) {
+    for (double age : {5.0, 120.0}) {
+      SCOPED_TRACE(std::string(names[static_cast<int>(kind)]) + ", " + std::to_string(age) + " s old");
+      TempTree tree;
+      tree.mkdir("home/.plinth/services");
+      const std::string lock = tree.lockPath();
+      const std::string target = tree.write("elsewhere", "not a lock");
+      switch (kind) {
+        case Kind::file: tree.write("home/.plinth/services/.lock", ""); break;
+        case Kind::emptyDirectory: tree.mkdir("home/.plinth/services/.lock"); break;
+        case Kind::fullDirectory: tree.write("home/.plinth/services/.lock/kept", "kept"); break;
+        case Kind::pipe: ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); break;
+        case Kind::dangling: ASSERT_EQ(::symlink((tree.path() + "/nowhere").c_str(), lock.c_str()), 0); break;
+        case Kind::loop: ASSERT_EQ(::symlink(".lock", lock.c_str()), 0); break;
+        case Kind::linkToFile: ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0); break;
+      }
+      ageFile(target, 3);  // what a link names is fresh: only the link's own age counts
+      ageFile(lock, age);
+      RunResult run = runOfferscanBinary(tree, {});
+      bool stale = age > 60;
+      if (stale && kind != Kind::fullDirectory) {
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        readValidCache(tree);
+        EXPECT_FALSE(fileExists(lock));
+      } else {
+        EXPECT_EQ(run.status, 1);
+        // A directory with something in it is no lock a run makes: kept.
+        EXPECT_EQ(run.err, stale ? "offerscan: error creating lock file.\n"
+                                 : "offerscan: someone else is already making services.\n");
+        EXPECT_FALSE(fileExists(tree.cachePath()));
+        EXPECT_TRUE(fileExists(lock));
+      }
+      EXPECT_EQ(readFile(target), "not a lock");
+      if (kind == Kind::fullDirectory) {
+        EXPECT_EQ(readFile(lock + "/kept"), "kept");
+      }
+      // Nothing beside the lock and the cache is left in the directory.
+      std::vector<std::string> left;
+      for (const auto& entry : std::filesystem::directory_iterator(tree.servicesDir())) {
+        left.push_back(entry.path().filename().string());
+      }
+      std::sort(left.begin(), left.end());
+      std::vector<std::string> expected;
+      if (fileExists(tree.cachePath())) expected.push_back(tree.cachePath().substr(tree.servicesDir().size() + 1));
+      if (fileExists(lock)) expected.push_back(".lock");
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(left, expected);
+    }
   }
 }
 

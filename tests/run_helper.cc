@@ -17,8 +17,8 @@
 
 namespace fs = std::filesystem;
 
-TempTree::TempTree() {
-  std::string pattern = (fs::temp_directory_path() / "offerscan-test-XXXXXX").string();
+TempTree::TempTree(const std::string& base) {
+  std::string pattern = ((base.empty() ? fs::temp_directory_path() : fs::path(base)) / "offerscan-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   ::chmod(path_.c_str(), 0755);  // reachable by a test that drops to another user
@@ -64,7 +64,8 @@ StartedRun startOfferscanBinary(const TempTree& tree, const std::vector<std::str
   run.pid = ::fork();
   if (run.pid < 0) throw std::runtime_error("fork failed");
   if (run.pid == 0) {
-    int out = ::open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = options.standardOutput >= 0 ? options.standardOutput
+                                          : ::open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = ::open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
@@ -77,6 +78,7 @@ StartedRun startOfferscanBinary(const TempTree& tree, const std::vector<std::str
     if (options.uid >= 0 && (::setgid(options.uid) != 0 || ::setuid(options.uid) != 0)) _exit(126);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) _exit(125);
     if (options.timeLimitSeconds != 0) ::alarm(options.timeLimitSeconds);  // survives the exec
+    if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
     std::vector<char*> argv;
     std::string program = options.program.empty() ? OFFERSCAN_BINARY : options.program;
     argv.push_back(program.data());
@@ -93,6 +95,10 @@ RunResult finishOfferscanBinary(const StartedRun& run) {
   int status = 0;
   while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
   }
+  return resultOfEndedRun(run, status);
+}
+
+RunResult resultOfEndedRun(const StartedRun& run, int status) {
   RunResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = readFile(run.outPath);

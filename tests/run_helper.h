@@ -15,7 +15,8 @@ struct RunResult {
 /// A temporary tree with home/ and root/ below it, removed on destruction.
 class TempTree {
  public:
-  TempTree();
+  /// In base when given, else in the temporary directory.
+  explicit TempTree(const std::string& base = "");
   ~TempTree();
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
@@ -49,6 +50,11 @@ struct RunOptions {
   /// 128 + SIGALRM), so that a run that hangs fails its test instead of
   /// blocking the suite.
   unsigned timeLimitSeconds = 0;
+  /// The file mode creation mask of the run; the test's own when negative.
+  int umask = -1;
+  /// A descriptor of the test's (of /dev/full, or of a pipe) that becomes
+  /// the run's standard output instead of a file that collects it.
+  int standardOutput = -1;
 };
 
 /// A run started in the background.
@@ -62,6 +68,8 @@ StartedRun startOfferscanBinary(const TempTree& tree, const std::vector<std::str
                                 const RunOptions& options = {});
 /// Waits for a started run and collects what it printed.
 RunResult finishOfferscanBinary(const StartedRun& run);
+/// What a started run that has ended printed, with its wait status.
+RunResult resultOfEndedRun(const StartedRun& run, int waitStatus);
 
 RunResult runOfferscanBinary(const TempTree& tree, const std::vector<std::string>& arguments,
                             const RunOptions& options = {});

@@ -1,11 +1,17 @@
 #include "driver/run.h"
 
+#include <cstdio>
+#include <exception>
 #include <optional>
+#include <string>
+#include <sys/stat.h>
 
 #include "cache/processor_suffix.h"
 #include "driver/command_line.h"
 #include "driver/request_data.h"
+#include "driver/run_install.h"
 #include "driver/run_lock.h"
+#include "driver/run_signals.h"
 #include "entries/run_abort.h"
 #include "platform/tp_autorelease_pool.h"
 #include "platform/tp_data.h"
@@ -20,30 +26,39 @@ namespace {
 
 constexpr int userPriority = 16;
 
+// Creates one of the run's own directories. Its owner can always list,
+// enter and write it, whatever the umask says: a services directory that
+// the run cannot write into would fail every later run.
+void createOwnDirectory(const TPString& path) {
+  if (!TPFileManager::defaultManager().createDirectoryAtPath(path)) return;
+  std::string name = path.fileSystemRepresentation();
+  struct stat info;
+  if (::stat(name.c_str(), &info) == 0) ::chmod(name.c_str(), (info.st_mode & 07777) | S_IRWXU);
+}
+
 // Creates the user services directory, and the per-user directory above it
 // on a new account; never the home directory itself.
 void createServicesDirectory(const TPString& servicesDirectory) {
   TPFileManager& manager = TPFileManager::defaultManager();
   if (manager.fileExistsAtPath(servicesDirectory)) return;
   TPString plinth = servicesDirectory.stringByDeletingLastPathComponent();
-  if (!manager.fileExistsAtPath(plinth)) manager.createDirectoryAtPath(plinth);
-  manager.createDirectoryAtPath(servicesDirectory);
+  if (!manager.fileExistsAtPath(plinth)) createOwnDirectory(plinth);
+  createOwnDirectory(servicesDirectory);
 }
+
+// Releases the run's lock, if it still holds it, on every way out; the
+// signals held back here meet a run that has nothing left to clean up.
+int endRun(int status) {
+  blockRunSignals();
+  releaseLock();
+  restoreRunSignals();
+  unblockRunSignals();
+  return status;
+}
+
+bool standardOutputWritten() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
 }  // namespace
-
-// One rename installs the cache and releases the lock, and readers never
-// find the cache missing.
-int installCache(const TPMutableData& image, const RunPaths& paths) {
-  TPFileManager& manager = TPFileManager::defaultManager();
-  if (!image.writeToFile(paths.lockPath, false) || !manager.movePath(paths.lockPath, paths.cachePath)) {
-    // The old cache stays; the lock goes, so that the next run may try.
-    manager.removeFileAtPath(paths.lockPath);
-    TPLog("offerscan: could not create cache file.");
-    return 1;
-  }
-  return 0;
-}
 
 // Read, not mapped: a list truncated while the run reads it must not bring
 // the run down; and never opened blocking: a named pipe must not hang it. A
@@ -74,7 +89,6 @@ RunPaths runPathsFor(const TPString& servicesDirectory) {
 
 int runOfferscan(const std::vector<TPString>& arguments) {
   TPAutoreleasePool pool;
-  TPFileManager& manager = TPFileManager::defaultManager();
   task_priority(task_self_, userPriority, true);
 
   if (processCmdLineArgs(arguments)) return 0;
@@ -93,11 +107,12 @@ int runOfferscan(const std::vector<TPString>& arguments) {
 
   std::optional<TPData> applicationList = readApplicationList(paths);
 
-  bool lockHeld = false;
   if (!debug) {
+    blockRunSignals();
     LockOutcome outcome = takeLock(paths.lockPath);
+    if (outcome == LockOutcome::held) catchRunSignals();
+    unblockRunSignals();
     if (outcome == LockOutcome::refused) return 1;
-    lockHeld = outcome == LockOutcome::held;
   }
 
   TPMutableData image = TPMutableData::dataWithCapacity(1024);
@@ -107,10 +122,20 @@ int runOfferscan(const std::vector<TPString>& arguments) {
                        applicationList ? applicationList->length() : 0, extraSearchPaths, platformProviders, image,
                        debug || verbose);
   } catch (const RunAborted& abort) {
-    // The run's own lock goes, so that the next run is not refused for a minute.
-    if (lockHeld) manager.removeFileAtPath(paths.lockPath);
-    return abort.status();
+    return endRun(abort.status());
+  } catch (const std::exception& error) {
+    TPLog("offerscan: run ended early: %s", error.what());
+    return endRun(1);
+  }
+  // What was printed is what would be installed: a listing that did not
+  // reach its reader fails the run, and the old cache stays.
+  if ((debug || verbose) && !standardOutputWritten()) {
+    TPLog("offerscan: error writing standard output.");
+    return endRun(1);
   }
   if (debug) return 0;
-  return installCache(image, paths);
+  blockRunSignals();
+  int status = installCache(image, paths);
+  unblockRunSignals();
+  return endRun(status);
 }

@@ -21,11 +21,6 @@ RunPaths runPathsFor(const TPString& servicesDirectory);
 /// regular file.
 std::optional<TPData> readApplicationList(const RunPaths& paths);
 
-/// Writes the image into the lock file and moves it onto the cache path.
-/// Returns 0 once the new cache is in place; else 1, with "could not create
-/// cache file." logged, the old cache untouched and the lock file removed.
-int installCache(const TPMutableData& image, const RunPaths& paths);
-
 /// Runs the program on its argument vector (program name first) and returns
 /// the exit status.
 int runOfferscan(const std::vector<TPString>& arguments);

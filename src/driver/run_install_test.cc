@@ -1,17 +1,22 @@
 // The install under failing system calls. The Nth call through the system
-// call table fails, for N = 1, 2, ... until an install meets no fault: after
-// every trial the cache in place is the old one or the whole new one, the
-// status says which, and no lock or temporary file is left behind.
+// call table fails, for N = 1, 2, ... until an install and the release of
+// the lock meet no fault: after every trial the cache in place is the old
+// one or the whole new one, the status says which, and no temporary file is
+// left behind; the lock only when its removal was what failed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <set>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <sys/stat.h>
 
 #include "driver/run.h"
+#include "driver/run_install.h"
 #include "driver/run_lock.h"
 #include "platform/tp_system_calls.h"
 
@@ -24,19 +29,25 @@ struct FaultPlan {
   int failAt = 0;        // the call number that fails (1-based); 0 for none
   bool persistent = false;  // every later call fails too: the disk stays broken
   int error = EIO;
+  bool noAnonymousFiles = false;  // a file system without O_TMPFILE
+  std::string cachePath;
   int calls = 0;
   bool fired = false;
   std::string firedOn;  // the call that failed first
+  bool releasing = false;  // the install is over; the lock is being removed
+  bool firedWhileReleasing = false;
+  bool installedAfterFault = false;
 };
 
 FaultPlan plan;
 TPSystemCalls real;
 
-FaultPlan failing(int failAt, bool persistent, int error) {
+FaultPlan failing(int failAt, bool persistent, int error, bool noAnonymousFiles = false) {
   FaultPlan trial;
   trial.failAt = failAt;
   trial.persistent = persistent;
   trial.error = error;
+  trial.noAnonymousFiles = noAnonymousFiles;
   return trial;
 }
 
@@ -44,14 +55,23 @@ FaultPlan failing(int failAt, bool persistent, int error) {
 bool failsNow(const char* call) {
   ++plan.calls;
   if (plan.failAt == 0 || plan.calls < plan.failAt || (plan.calls > plan.failAt && !plan.persistent)) return false;
-  if (!plan.fired) plan.firedOn = call;
+  if (!plan.fired) {
+    plan.firedOn = call;
+    plan.firedWhileReleasing = plan.releasing;
+  }
   plan.fired = true;
   errno = plan.error;
   return true;
 }
 
 int faultyOpen(const char* path, int flags, mode_t mode) {
-  return failsNow("open") ? -1 : real.open(path, flags, mode);
+  bool anonymous = (flags & O_TMPFILE) == O_TMPFILE;  // O_TMPFILE holds the bits of O_DIRECTORY
+  if (failsNow(!anonymous && (flags & O_DIRECTORY) ? "open of the directory" : "open")) return -1;
+  if (plan.noAnonymousFiles && anonymous) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return real.open(path, flags, mode);
 }
 // At most 7 bytes a call, so that an image takes many writes and each of
 // them gets its turn to fail.
@@ -68,9 +88,24 @@ int faultyClose(int fd) {
   real.close(fd);  // a failed close still releases the descriptor
   return -1;
 }
-int faultyRename(const char* from, const char* to) { return failsNow("rename") ? -1 : real.rename(from, to); }
+int faultyRename(const char* from, const char* to) {
+  if (failsNow("rename")) return -1;
+  int result = real.rename(from, to);
+  if (result == 0 && plan.fired && plan.cachePath == to) plan.installedAfterFault = true;
+  return result;
+}
+int faultyRenameNoReplace(const char* from, const char* to) {
+  return failsNow("rename without replacing") ? -1 : real.renameNoReplace(from, to);
+}
+int faultyLink(const char* from, const char* to) { return failsNow("link") ? -1 : real.link(from, to); }
 int faultyUnlink(const char* path) { return failsNow("unlink") ? -1 : real.unlink(path); }
+int faultyRmdir(const char* path) { return failsNow("rmdir") ? -1 : real.rmdir(path); }
 int faultyMkdir(const char* path, mode_t mode) { return failsNow("mkdir") ? -1 : real.mkdir(path, mode); }
+
+// Looking at files does not fail: only the calls that change them.
+const TPSystemCalls faulty = {faultyOpen, faultyWrite,  faultyFsync, faultyClose, faultyRename,
+                              faultyRenameNoReplace, faultyLink, faultyUnlink, faultyRmdir, faultyMkdir,
+                              ::lstat,    ::fstat,      ::nanosleep};
 
 std::string contents(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -91,6 +126,7 @@ class InstallUnderFaults : public testing::Test {
   void TearDown() override {
     TPResetSystemCalls();
     fs::remove_all(directory);
+    std::cout << "install trials: " << trials << "\n";
   }
 
   struct Outcome {
@@ -99,8 +135,9 @@ class InstallUnderFaults : public testing::Test {
   };
 
   // One trial in a fresh services directory that holds the old cache and
-  // this run's lock.
+  // this run's lock: the install, then the release of the lock.
   Outcome installWithPlan(const FaultPlan& trialPlan) {
+    ++trials;
     fs::remove_all(directory);
     fs::create_directories(directory);
     paths = runPathsFor(TPString::stringWithCString(directory.string()));
@@ -110,68 +147,87 @@ class InstallUnderFaults : public testing::Test {
     image.appendBytes(newImage.data(), newImage.size());
 
     plan = trialPlan;
-    TPSystemCallTable() = {faultyOpen, faultyWrite, faultyFsync, faultyClose, faultyRename, faultyUnlink, faultyMkdir};
+    plan.cachePath = paths.cachePath.fileSystemRepresentation();
+    TPSystemCallTable() = faulty;
     testing::internal::CaptureStderr();
     int status = installCache(image, paths);
+    plan.releasing = true;
+    releaseLock();
     std::string messages = testing::internal::GetCapturedStderr();
     TPResetSystemCalls();
     return {status, messages};
   }
 
-  // Runs N = 1, 2, ... until an install meets no fault; returns the trials.
-  int everyCallFailsInTurn(bool persistent, int error) {
+  // Runs N = 1, 2, ... until an install meets no fault; returns the calls
+  // that failed in turn.
+  std::set<std::string> everyCallFailsInTurn(bool persistent, int error, bool noAnonymousFiles = false) {
+    std::set<std::string> failed;
     for (int n = 1; n < 10000; ++n) {
       SCOPED_TRACE("call " + std::to_string(n) + (persistent ? " and after" : ""));
-      Outcome outcome = installWithPlan(failing(n, persistent, error));
+      Outcome outcome = installWithPlan(failing(n, persistent, error, noAnonymousFiles));
+      SCOPED_TRACE("failed: " + plan.firedOn);
       std::string cache = contents(paths.cachePath.fileSystemRepresentation());
       bool installed = cache == newImage;
       EXPECT_TRUE(installed || cache == oldCache) << "a cache that is neither the old nor the new one";
-      // Only the flush of the directory comes after the rename: the new cache
-      // is in place then, and the run has not failed. Any earlier failure
-      // may leave the image unwritten on disk, however it reads now.
-      if (plan.fired && plan.firedOn != "fsync of the directory") {
-        EXPECT_FALSE(installed) << "installed although the " << plan.firedOn << " failed";
-      }
+      // A failure before the rename may leave the image unwritten on disk,
+      // however it reads now: nothing may be installed after it.
+      EXPECT_FALSE(plan.installedAfterFault) << "installed although the " << plan.firedOn << " failed";
       // A failure reported as success, or a success reported as failure, is a fault.
       EXPECT_EQ(outcome.status, installed ? 0 : 1);
       EXPECT_EQ(outcome.messages, installed ? "" : "offerscan: could not create cache file.\n");
       std::vector<std::string> left;
       for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-        left.push_back(entry.path().filename().string());
+        std::string name = entry.path().filename().string();
+        // A disk that stays broken may keep what it cannot remove.
+        if (persistent && plan.fired && name != ".lock" && name.find('-') != std::string::npos) continue;
+        left.push_back(name);
       }
       std::vector<std::string> expected = {paths.cachePath.lastPathComponent().fileSystemRepresentation()};
-      // A disk that stays broken may not let the lock go; it goes stale.
-      if (persistent && !installed && fs::exists(paths.lockPath.fileSystemRepresentation())) {
-        expected.push_back(".lock");
+      // A lock that could not be removed stays, to go stale.
+      if ((persistent && plan.fired) || plan.firedWhileReleasing) {
+        if (fs::exists(fs::symlink_status(paths.lockPath.fileSystemRepresentation()))) expected.push_back(".lock");
       }
       std::sort(left.begin(), left.end());
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(left, expected);
       if (!plan.fired) {
         EXPECT_TRUE(installed);
-        return n;
+        return failed;
       }
+      failed.insert(plan.firedOn);
     }
     ADD_FAILURE() << "the install never ran without a fault";
-    return 0;
+    return failed;
   }
 
   fs::path directory;
   RunPaths paths;
+  int trials = 0;
   const std::string oldCache = "the old cache";
   std::string newImage;
 };
 
+// Every step of the install and of the release of the lock has failed once.
+const std::set<std::string> everyStep = {"open", "write", "fsync", "link", "close", "rename",
+                                         "open of the directory", "fsync of the directory", "unlink"};
+
 TEST_F(InstallUnderFaults, TheNthCallFails) {
   for (int error : {EIO, ENOSPC, EDQUOT}) {
     SCOPED_TRACE(error);
-    // Opening, 29 short writes, the flush, the close, the rename and the
-    // flush of the directory: every one has failed once.
-    EXPECT_GE(everyCallFailsInTurn(false, error), 34);
+    EXPECT_EQ(everyCallFailsInTurn(false, error), everyStep);
   }
 }
 
-TEST_F(InstallUnderFaults, EveryCallFromTheNthOnFails) { EXPECT_GE(everyCallFailsInTurn(true, EIO), 34); }
+TEST_F(InstallUnderFaults, EveryCallFromTheNthOnFails) { EXPECT_EQ(everyCallFailsInTurn(true, EIO), everyStep); }
+
+// Where the file system has no anonymous files, the image is written under
+// a name of this run's own, and no name is made afterwards.
+TEST_F(InstallUnderFaults, WithoutAnonymousFiles) {
+  std::set<std::string> steps = everyStep;
+  steps.erase("link");
+  EXPECT_EQ(everyCallFailsInTurn(false, EIO, true), steps);
+  EXPECT_EQ(everyCallFailsInTurn(true, ENOSPC, true), steps);
+}
 
 TEST_F(InstallUnderFaults, AnInterruptedWriteIsRetried) {
   for (int n = 2; n < 10; ++n) {

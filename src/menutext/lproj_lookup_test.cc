@@ -177,18 +177,22 @@ TEST_F(LProjLookupTest, CallbacksFillTheirLists) {
   const Case cases[] = {
       {addLprojMenuItemString, u"English", u"Open", {"Open", "English"}, {{"English", "Open"}}, {{"English", "Open"}}, {}, {}},
       {addLprojMenuItemString, u"Greek", u"\u0391", {"\\u0391", "Greek"}, {{"Greek", "\\u0391"}}, {}, {}, {}},
-      {addLprojMenuItemString, u"English", u"", {"English"}, {{"English", ""}}, {{"English", ""}}, {}, {}},
+      // An empty translation or language gives no pair (a 0 word would end the
+      // list for every reader); the strings are stored all the same.
+      {addLprojMenuItemString, u"English", u"", {"English"}, {}, {}, {}, {}},
+      {addLprojMenuItemString, u"", u"Open", {"Open"}, {}, {}, {}, {}},
       {addLprojKeyEquivString, u"English", u"Ok", {"English"}, {}, {}, {{"English", 'O'}}, {{"English", 'O'}}},
       {addLprojKeyEquivString, u"Greek", u"\u0391", {"Greek"}, {}, {}, {{"Greek", 0x391}}, {}},
-      {addLprojKeyEquivString, u"English", u"", {"English"}, {}, {}, {{"English", 0}}, {{"English", 0}}},
+      {addLprojKeyEquivString, u"English", u"", {"English"}, {}, {}, {}, {}},
+      {addLprojKeyEquivString, u"", u"Ok", {}, {}, {}, {}, {}},
       // The request-section route: plain lists only, as C strings; what they
       // cannot hold is left out.
       {oldAddLprojMenuItemString, u"French", u"Ouvrir", {"Ouvrir", "French"}, {}, {{"French", "Ouvrir"}}, {}, {}},
-      {oldAddLprojMenuItemString, u"French", u"", {"French"}, {}, {{"French", ""}}, {}, {}},
+      {oldAddLprojMenuItemString, u"French", u"", {"French"}, {}, {}, {}, {}},
       {oldAddLprojMenuItemString, u"Greek", u"\u0391", {}, {}, {}, {}, {}},
       {oldAddLprojKeyEquivString, u"French", u"Fermer", {"French"}, {}, {}, {}, {{"French", 'F'}}},
       {oldAddLprojKeyEquivString, u"French", u"\u00e9", {"French"}, {}, {}, {}, {{"French", 0xE9}}},
-      {oldAddLprojKeyEquivString, u"French", u"", {"French"}, {}, {}, {}, {{"French", 0}}},
+      {oldAddLprojKeyEquivString, u"French", u"", {"French"}, {}, {}, {}, {}},
       {oldAddLprojKeyEquivString, u"Greek", u"F\u0391", {"Greek"}, {}, {}, {}, {{"Greek", 'F'}}},
       {oldAddLprojKeyEquivString, u"Greek", u"\u0391", {}, {}, {}, {}, {}},
   };

@@ -83,6 +83,11 @@ TEST_F(MenuStringsTest, AddsTitlesInPlainAndEncodedForm) {
        {{"default", "Mail \\\\ \\u03b1"}}, {}},
       {u"French", u"Mail \u03b1", 1, true, {"Mail \\u03b1", "french", "Mail alpha", "English"},
        {{"french", "Mail \\u03b1"}, {"English", "Mail alpha"}}, {{"English", "Mail alpha"}}},
+      // A language that is empty or strips to nothing gives no pair (a 0 word
+      // would end the list for every reader); its translations still come.
+      {u"", u"Mail Selection", 1, true, {"Mail Selection", "Mail selection (en)", "English", tau, "Greek"},
+       {{"English", "Mail selection (en)"}, {"Greek", tau}}, {{"English", "Mail selection (en)"}}},
+      {u" \t", u"Mail Selection", 1, false, {"Mail Selection"}, {}, {}},
       // An empty title adds nothing and looks nothing up.
       {u"default", u"", 1, true, {}, {}, {}},
       {u"French", u"", 1, true, {}, {}, {}},
@@ -122,6 +127,7 @@ TEST_F(MenuStringsTest, AddsKeyCharactersAsBytesOrCodes) {
       {std::u16string(long128.begin(), long128.end()), u"F", false, {long128}, {{long128, 'F'}}, {{long128, 'F'}}},
       {u"default", u"", true, {}, {}, {}},
       {u"French", u"", true, {}, {}, {}},
+      {u"", u"F", true, {"English", "Greek"}, {{"English", 'E'}, {"Greek", 0x3A6}}, {{"English", 'E'}}},
   };
   for (const Case& c : cases) {
     TearDown();

@@ -8,5 +8,6 @@
 inline constexpr int32_t pairListMaxWords = 32;
 
 /// Appends (first, second) to a pair list of pairListMaxWords + 1 words and
-/// advances count by 2; a pair that would not fit is dropped silently.
+/// advances count by 2; a pair that would not fit, or that has a 0 word, is
+/// dropped silently.
 void appendPair(uint32_t* list, int32_t& count, uint32_t first, uint32_t second);

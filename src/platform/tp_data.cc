@@ -108,6 +108,8 @@ void TPMutableData::appendBytes(const void* bytes, std::size_t length) {
   bytes_.insert(bytes_.end(), first, first + length);
 }
 
+bool TPMutableData::writeToFileDescriptor(int fd) const { return writeAll(fd, bytes(), length()); }
+
 bool TPMutableData::writeToFile(const TPString& path, bool atomically) const {
   std::string target = path.fileSystemRepresentation();
   if (!atomically) return writeFlushed(target, bytes(), length());

@@ -53,6 +53,9 @@ class TPMutableData {
   /// temporary beside it is written, flushed and renamed over it. Returns
   /// false when any step fails.
   bool writeToFile(const TPString& path, bool atomically) const;
+  /// Writes all the bytes at the descriptor's position, going on after an
+  /// interrupted or short write; false when a write fails.
+  bool writeToFileDescriptor(int fd) const;
 
  private:
   /// Copies borrowed contents into bytes_; returns them so that a caller can
