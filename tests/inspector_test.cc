@@ -4,6 +4,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "offerscan_version.h"
 #include "provider_fixtures.h"
 #include "run_helper.h"
 
@@ -189,8 +190,8 @@ TEST(Inspector, UsageHelpAndVersion) {
     std::vector<std::string> arguments;
     int status;
   };
-  const Case cases[] = {{{"--bogus"}, 2}, {{"a", "b"}, 2}, {{"--json", "--explain"}, 2},
-                        {{"--help"}, 0},  {{"--version"}, 0}};
+  const Case cases[] = {{{"--bogus"}, 2}, {{"a", "b"}, 2}, {{"--json", "--explain"}, 2}, {{"-x"}, 2},
+                        {{"--help"}, 0},  {{"-h"}, 0},        {{"--version"}, 0}};
   for (const Case& c : cases) {
     RunResult inspect = runInspectBinary(tree, c.arguments);
     EXPECT_EQ(inspect.status, c.status) << c.arguments[0];
@@ -200,6 +201,12 @@ TEST(Inspector, UsageHelpAndVersion) {
       EXPECT_NE(inspect.out, "");
     }
   }
+  // Both help texts state every option.
+  for (const char* option : {"--json", "--explain", "-h", "--help", "--version"}) {
+    EXPECT_NE(runInspectBinary(tree, {"-h"}).out.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(runInspectBinary(tree, {"--version"}).out,
+            std::string("offerscan-inspect ") + OFFERSCAN_VERSION + " (cache format version 3)\n");
 }
 
 }  // namespace

@@ -115,13 +115,14 @@ void processFile(const TPString& path) {
   }
 }
 
-void processDirectory(const TPString& directory) {
+bool processDirectory(const TPString& directory) {
   std::optional<std::vector<TPString>> names = TPFileManager::defaultManager().directoryContentsAtPath(directory);
-  if (!names) return;
+  if (!names) return false;
   for (const TPString& name : *names) {
     if (name.hasPrefix(".")) continue;
     guardedProcessFile(directory.stringByAppendingPathComponent(name));
   }
+  return true;
 }
 
 void searchProviders(const uint8_t* applicationListBytes, std::size_t applicationListLength,
@@ -140,5 +141,9 @@ void searchProviders(const uint8_t* applicationListBytes, std::size_t applicatio
   TPString root = TPTarnRootDirectory();
   processDirectory(root.stringByAppendingPathComponent("/LocalLibrary").stringByAppendingPathComponent("Services"));
   processDirectory(root.stringByAppendingPathComponent("/TarnLibrary").stringByAppendingPathComponent("Services"));
-  for (const TPString& directory : extraSearchPaths) processDirectory(directory);
+  // A directory the user named that cannot be listed is worth a word: a
+  // mistyped name or option would otherwise pass for an empty directory.
+  for (const TPString& directory : extraSearchPaths) {
+    if (!processDirectory(directory)) TPLog("offerscan: can't read directory %@.", directory);
+  }
 }

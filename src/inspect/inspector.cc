@@ -8,6 +8,7 @@
 #include "driver/run.h"
 #include "driver/verbose_dump.h"
 #include "inspect/native_image.h"
+#include "offerscan_version.h"
 #include "platform/tp_data.h"
 #include "platform/tp_process.h"
 
@@ -16,7 +17,7 @@ namespace {
 const char* const usage =
     "usage: offerscan-inspect [--json] [FILE]\n"
     "       offerscan-inspect --explain [DIR ...]\n"
-    "       offerscan-inspect --help | --version\n";
+    "       offerscan-inspect -h | --help | --version\n";
 
 const char* const help =
     "Checks a service cache against every rule of its format and prints it as\n"
@@ -27,7 +28,7 @@ const char* const help =
     "\n"
     "  --json     print the cache as JSON\n"
     "  --explain  explain what a run would find\n"
-    "  --help     print this help\n"
+    "  -h, --help print this help\n"
     "  --version  print the version\n"
     "\n"
     "Exit status: 0 valid cache, 1 invalid or unreadable cache, 2 usage error.\n";
@@ -71,14 +72,14 @@ int runInspector(const std::vector<std::string>& arguments) {
   std::vector<std::string> operands;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--help") {
+    if (argument == "--help" || argument == "-h") {
       std::fputs(usage, stdout);
       std::fputs("\n", stdout);
       std::fputs(help, stdout);
       return 0;
     }
     if (argument == "--version") {
-      std::puts("offerscan-inspect 1.0 (cache format version 3)");
+      std::printf("offerscan-inspect %s (cache format version 3)\n", OFFERSCAN_VERSION);
       return 0;
     }
     if (argument == "--json") {
