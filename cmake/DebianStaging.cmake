@@ -1,6 +1,6 @@
-# Run by CPack on the staged files before the packages are made: manual
-# pages compressed, and the copyright file in the documentation directory of
-# every package (the runtime package installs its own).
+# Run by CPack on the staged files (one directory per component) before the
+# packages are made: manual pages compressed, and the copyright file and the
+# changelog in the documentation directory of every package.
 file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
 foreach(file IN LISTS staged)
   if(file MATCHES "/share/man/man[^/]*/[^/]+\\.[0-9][^/]*$" AND NOT file MATCHES "\\.gz$")
@@ -10,4 +10,22 @@ foreach(file IN LISTS staged)
     endif()
   endif()
 endforeach()
-message(STATUS "staging: ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+
+file(GLOB components RELATIVE "${CPACK_TEMPORARY_INSTALL_DIRECTORY}" "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+foreach(component IN LISTS components)
+  string(TOUPPER "${component}" upper)
+  set(package "${CPACK_DEBIAN_${upper}_PACKAGE_NAME}")
+  if(NOT package)
+    message(FATAL_ERROR "component ${component} has no package name")
+  endif()
+  set(doc "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/${component}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/${package}")
+  file(MAKE_DIRECTORY "${doc}")
+  if(NOT EXISTS "${doc}/copyright")
+    file(COPY_FILE "${CPACK_OFFERSCAN_COPYRIGHT_FILE}" "${doc}/copyright")
+  endif()
+  file(COPY_FILE "${CPACK_OFFERSCAN_CHANGELOG_FILE}" "${doc}/changelog")
+  execute_process(COMMAND gzip -9nf "${doc}/changelog" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip ${doc}/changelog failed")
+  endif()
+endforeach()

@@ -71,8 +71,9 @@ get_cmake_property(installed_components COMPONENTS)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME offerscan)
 set(CPACK_PACKAGE_VENDOR "the offerscan authors")
-set(CPACK_PACKAGE_CONTACT "the offerscan authors <offerscan@localhost.localdomain>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "build the user's service cache")
+set(OFFERSCAN_PACKAGE_MAINTAINER "the offerscan authors <offerscan@example.org>"
+    CACHE STRING "The Maintainer field of the Debian packages")
+set(CPACK_PACKAGE_CONTACT "${OFFERSCAN_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
@@ -95,7 +96,17 @@ set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "read the service cache: development files
 The header, libraries, pkg-config and CMake files of the reader of the
 service cache that offerscan writes.")
-# Debian wants compressed manual pages and a copyright file per package.
+# Debian wants compressed manual pages, and a copyright file and a changelog
+# in each package's documentation directory.
+string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/dist/changelog CONTENT
+"offerscan (${PROJECT_VERSION}) unstable; urgency=medium
+
+  * Release ${PROJECT_VERSION}.
+
+ -- ${OFFERSCAN_PACKAGE_MAINTAINER}  ${changelog_date}
+")
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianStaging.cmake)
 set(CPACK_OFFERSCAN_COPYRIGHT_FILE ${PROJECT_BINARY_DIR}/dist/copyright)
+set(CPACK_OFFERSCAN_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/dist/changelog)
 include(CPack)

@@ -16,8 +16,8 @@ rm -f "$build"/*.deb
 runtime=$(ls "$build"/offerscan_*.deb)
 echo "made: $(cd "$build" && ls ./*.deb | tr '\n' ' ')"
 
-# Each package against its component's install, file for file (the
-# manual pages compressed in the package).
+# Each package against its component's install, file for file: the manual
+# pages compressed in the package, which adds its changelog and copyright.
 for deb in "$build"/*.deb; do
   name=$(dpkg-deb -f "$deb" Package)
   case "$name" in
@@ -27,7 +27,8 @@ for deb in "$build"/*.deb; do
   esac
   DESTDIR="$work/install-$component" cmake --install "$build" --component "$component" >/dev/null
   (cd "$work/install-$component" && find . -type f -o -type l | sed -E 's|(/share/man/man[^/]*/[^/]+)$|\1.gz|' \
-     | sed -E 's|\.gz\.gz$|.gz|' | sort) >"$work/want-$name"
+     | sed -E 's|\.gz\.gz$|.gz|'
+   printf '%s\n' "./usr/share/doc/$name/changelog.gz" "./usr/share/doc/$name/copyright") | sort -u >"$work/want-$name"
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort >"$work/got-$name"
   diff -u "$work/want-$name" "$work/got-$name" || fail "$name does not hold what the install of $component holds"
 done
@@ -59,7 +60,7 @@ grep -qF "ExecStart=/usr/bin/offerscan" "$root/usr/lib/systemd/user/offerscan.se
   fail "the service does not run the installed program"
 
 if command -v lintian >/dev/null; then
-  lintian --no-tag-display-limit "$build"/*.deb >"$work/lintian" 2>&1 || true
+  lintian --tag-display-limit 0 "$build"/*.deb >"$work/lintian" 2>&1 || true
   cat "$work/lintian"
   if grep -q '^E:' "$work/lintian"; then fail "lintian found errors"; fi
 fi
