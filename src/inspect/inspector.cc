@@ -30,6 +30,7 @@ const char* const help =
     "  --explain  explain what a run would find\n"
     "  -h, --help print this help\n"
     "  --version  print the version\n"
+    "  --         what follows is FILE or DIRs, even if it begins with \"-\"\n"
     "\n"
     "Exit status: 0 valid cache, 1 invalid or unreadable cache, 2 usage error.\n";
 
