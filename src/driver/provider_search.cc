@@ -14,6 +14,7 @@
 #include "platform/tp_file_manager.h"
 #include "platform/tp_format.h"
 #include "platform/tp_mutable_dictionary.h"
+#include "platform/tp_path_anchor.h"
 #include "platform/tp_object.h"
 #include "platform/tp_regular_file.h"
 #include "platform/tp_process.h"
@@ -79,9 +80,10 @@ TPMutableDictionary normalisedDictionary(const TPObject& element) {
 void processFile(const TPString& path) {
   TPAutoreleasePool pool;
   bool runnable = true;
+  bool isBundle = false;
   TPObjectRef servicesList;
   try {
-    servicesList = servicesPLForFile(path, runnable);
+    servicesList = servicesPLForFile(path, runnable, &isBundle);
   } catch (const TPException& exception) {
     // A file too large to read skips the provider, with the guard's message.
     if (exception.name() == TPString(TPFileTooLargeException)) throw;
@@ -93,7 +95,6 @@ void processFile(const TPString& path) {
     obsoleteProcessFile(path.fileSystemRepresentation().c_str());
     return;
   }
-  const bool isBundle = isADirectory(path);
   TPString providerDir = isBundle ? path : path.stringByDeletingLastPathComponent();
   if (!servicesList->isArray()) {
     TPLog("Malformed services plist '%@', the propertylist should be an array", path);
@@ -118,6 +119,11 @@ void processFile(const TPString& path) {
 void processDirectory(const TPString& directory) {
   std::optional<std::vector<TPString>> names = TPFileManager::defaultManager().directoryContentsAtPath(directory);
   if (!names) return;
+  // Every provider's files are looked up from the directory itself.
+  std::optional<TPPathAnchor> anchor;
+  if (directory.canBeConvertedToEncoding(TPString::defaultCStringEncoding())) {
+    anchor.emplace(directory.fileSystemRepresentation());
+  }
   for (const TPString& name : *names) {
     if (name.hasPrefix(".")) continue;
     guardedProcessFile(directory.stringByAppendingPathComponent(name));

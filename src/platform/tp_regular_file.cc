@@ -8,6 +8,7 @@
 
 #include "platform/tp_exception.h"
 #include "platform/tp_format.h"
+#include "platform/tp_path_anchor.h"
 
 void TPRaiseFileTooLarge(const TPString& what) {
   TPRaise(TPFileTooLargeException,
@@ -22,7 +23,7 @@ std::optional<TPRegularFile> TPRegularFile::openAtPath(const TPString& path) {
     return std::nullopt;  // no file can have this name
   }
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = TPAnchoredOpen(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
