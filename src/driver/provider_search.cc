@@ -69,7 +69,7 @@ void processApplicationList(const uint8_t* bytes, std::size_t length) {
 TPMutableDictionary normalisedDictionary(const TPObject& element) {
   TPMutableDictionary normalised;
   for (TPPair pair : element.pairs()) {
-    TPString key = stripString(pair.key.stringValue());
+    TPString key = stripString(pair.key.units());
     if (isServicesEntryKey(key)) normalised.setObjectForKey(std::move(pair.value), std::move(key));
   }
   return normalised;
