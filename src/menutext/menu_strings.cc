@@ -12,8 +12,12 @@
 
 namespace {
 
+const TPString defaultLanguage("default");
+
 // The language test uses the name as given, lowered but not stripped.
-bool isDefaultLanguage(const TPString& language) { return language.lowercaseString() == TPString("default"); }
+bool isDefaultLanguage(const TPString& language) {
+  return language.caseInsensitiveCompare(defaultLanguage) == TPOrderedSame;
+}
 
 uint32_t insertLanguage(const TPString& language) {
   uint32_t offset = 0;

@@ -5,14 +5,15 @@
 TPString stripString(std::u16string_view text) {
   // Longer keys are taken as they are: normalising is meant for short names.
   if (text.length() > 127) return TPString(std::u16string(text));
-  std::u16string stripped;
-  stripped.reserve(text.size());
+  std::u16string stripped(text.size(), u'\0');
+  std::size_t length = 0;
   for (char16_t c : text) {
     // What the C string cannot hold raises as the conversion to it does.
     if (c > 0xFF) TPString(std::u16string(text)).cString();
     if (c == u' ' || c == u'\t') continue;
-    stripped += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    stripped[length++] = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
   }
+  stripped.resize(length);
   return TPString(std::move(stripped));
 }
 
