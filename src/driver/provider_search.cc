@@ -101,8 +101,10 @@ void processFile(const TPString& path) {
     reportFileSkipped(path, "the services property list is not an array");
     return;
   }
-  reportProviderRead(path, isBundle || path.rangeOfString(".app/").found() ? routeBundlePropertyList
-                                                                            : routePropertyListFile);
+  if (searchReport) {
+    reportProviderRead(path, isBundle || path.rangeOfString(".app/").found() ? routeBundlePropertyList
+                                                                              : routePropertyListFile);
+  }
   for (TPObject element : servicesList->objectEnumerator()) {
     if (!element.isDictionary()) {
       TPLog("Malformed services plist '%@', each entry should be a dictionary", path);

@@ -20,6 +20,15 @@ std::optional<std::string> representation(const TPString& path) {
   return path.fileSystemRepresentation();
 }
 
+// The same in one buffer that every examination uses again, or null: a
+// provider's files are examined several times each, by paths that are
+// longer than a string holds without memory of its own.
+std::string pathBuffer;
+const char* bufferedRepresentation(const TPString& path) {
+  if (!path.canBeConvertedToEncoding(TPString::defaultCStringEncoding())) return nullptr;
+  return path.cStringInto(pathBuffer);
+}
+
 }  // namespace
 
 double TPTimeIntervalSinceNow(double date) {
@@ -34,14 +43,14 @@ TPFileManager& TPFileManager::defaultManager() {
 }
 
 bool TPFileManager::fileExistsAtPath(const TPString& path) const {
-  auto p = representation(path);
+  const char* p = bufferedRepresentation(path);
   struct stat info;
-  return p && TPAnchoredStat(p->c_str(), &info, true) == 0;
+  return p && TPAnchoredStat(p, &info, true) == 0;
 }
 
 bool TPFileManager::isReadableFileAtPath(const TPString& path) const {
-  auto p = representation(path);
-  return p && TPAnchoredAccess(p->c_str(), R_OK) == 0;
+  const char* p = bufferedRepresentation(path);
+  return p && TPAnchoredAccess(p, R_OK) == 0;
 }
 
 bool TPFileManager::createDirectoryAtPath(const TPString& path) const {
@@ -50,9 +59,9 @@ bool TPFileManager::createDirectoryAtPath(const TPString& path) const {
 }
 
 std::optional<TPFileAttributes> TPFileManager::fileAttributesAtPath(const TPString& path, bool traverseLink) const {
-  auto p = representation(path);
+  const char* p = bufferedRepresentation(path);
   struct stat info;
-  if (!p || TPAnchoredStat(p->c_str(), &info, traverseLink) != 0) return std::nullopt;
+  if (!p || TPAnchoredStat(p, &info, traverseLink) != 0) return std::nullopt;
   TPFileAttributes attributes;
   if (S_ISREG(info.st_mode)) {
     attributes.fileType = TPFileType::regular;
@@ -87,9 +96,9 @@ bool TPFileManager::movePath(const TPString& from, const TPString& to) const {
 }
 
 std::optional<std::vector<TPString>> TPFileManager::directoryContentsAtPath(const TPString& path) const {
-  auto p = representation(path);
+  const char* p = bufferedRepresentation(path);
   if (!p) return std::nullopt;
-  int fd = TPAnchoredOpen(p->c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  int fd = TPAnchoredOpen(p, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* open) { ::close(*open); });
   // The listing read straight from the kernel: a directory stream would
