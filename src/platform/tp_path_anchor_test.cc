@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/tp_file_manager.h"
 #include "platform/tp_regular_file.h"
@@ -131,6 +134,34 @@ TEST(TPPathAnchor, InnermostAnchorWinsAndEachLeavesInAnyOrder) {
     EXPECT_EQ(answersFor(t.real + "/Plain").stat, 0);
     EXPECT_EQ(TPAnchoredLookupCount(), 0u);
   }
+}
+
+TEST(TPPathAnchor, ListingsOfManyReadsComeWholeAndSorted) {
+  // Far more names than one read of the directory returns.
+  TempTree tree;
+  const std::string directory = tree.mkdir("many");
+  std::vector<TPString> expected;
+  for (int i = 2999; i >= 0; --i) {
+    std::string name = "provider-with-a-long-name-" + std::to_string(i);
+    tree.write("many/" + name, "");
+    expected.push_back(TPString::stringWithCString(name));
+  }
+  std::sort(expected.begin(), expected.end(), [](const TPString& a, const TPString& b) {
+    return a.cString() < b.cString();
+  });
+  TPResetPathAnchors();
+  for (bool anchored : {false, true}) {
+    std::optional<TPPathAnchor> anchor;
+    if (anchored) anchor.emplace(tree.path());
+    std::optional<std::vector<TPString>> listed =
+        TPFileManager::defaultManager().directoryContentsAtPath(TPString::stringWithCString(directory));
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(*listed, expected) << (anchored ? "anchored" : "whole");
+  }
+  EXPECT_GT(TPAnchoredLookupCount(), 0u);
+  EXPECT_FALSE(TPFileManager::defaultManager().directoryContentsAtPath(
+      TPString::stringWithCString(directory + "/provider-with-a-long-name-1")));
+  TPResetPathAnchors();
 }
 
 }  // namespace
