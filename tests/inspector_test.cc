@@ -105,7 +105,7 @@ TEST(Inspector, NamesTheFirstBrokenRuleOfACorruptCache) {
   }
   RunResult missing = runInspectBinary(tree, {tree.path() + "/none"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "offerscan-inspect: " + tree.path() + "/none: cannot read the file\n");
+  EXPECT_EQ(missing.err, "offerscan-inspect: " + tree.path() + "/none: cannot open: No such file or directory\n");
 }
 
 TEST(Inspector, JsonParsesAndGivesBackTheExactStrings) {
