@@ -6,8 +6,10 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(OFFERCACHE_SOURCES
-  src/cache/cache_check.cc src/cache/cache_location.cc src/cache/offercache_open.cc
-  src/cache/offercache_entries.cc src/cache/offercache_select.cc src/cache/offercache_titles.cc)
+  ${PROJECT_SOURCE_DIR}/src/cache/cache_check.cc ${PROJECT_SOURCE_DIR}/src/cache/cache_location.cc
+  ${PROJECT_SOURCE_DIR}/src/cache/offercache_open.cc
+  ${PROJECT_SOURCE_DIR}/src/cache/offercache_entries.cc ${PROJECT_SOURCE_DIR}/src/cache/offercache_select.cc
+  ${PROJECT_SOURCE_DIR}/src/cache/offercache_titles.cc)
 add_library(offercache SHARED ${OFFERCACHE_SOURCES})
 add_library(offercache_static STATIC ${OFFERCACHE_SOURCES})
 foreach(target offercache offercache_static)
