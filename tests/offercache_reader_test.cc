@@ -17,20 +17,9 @@
 #include "run_helper.h"
 #include "sparse_file.h"
 #include "synthetic_cache.h"
+#include "under_sanitizer.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underSanitizer = true;
-#else
-constexpr bool underSanitizer = false;
-#endif
-#else
-constexpr bool underSanitizer = false;
-#endif
 
 const std::vector<std::string> typePool = {"t0", "t1", "t2", "t3", "t4", "t5"};
 const std::vector<std::string> languagePool = {"en", "fr", "de", "sv"};
@@ -251,13 +240,13 @@ TEST(OffercacheStaleness, SeesANewCacheAndNotARunThatLeftItAsItWas) {
   offercache_close(cache);
 }
 
-// Runs the C example on a file with "ulimit -v" of baseKiB plus three times
-// the file's size.
+// Runs the C example on a file with "ulimit -v" of 12 MiB (the program and
+// its libraries take about 6) plus three times the file's size.
 RunResult runExampleUnderLimit(const TempTree& tree, const std::string& file, std::size_t fileBytes) {
   RunOptions options;
   options.program = "/bin/sh";
   options.timeLimitSeconds = 60;
-  const std::size_t baseKiB = 8192;
+  const std::size_t baseKiB = 12288;
   std::string limit = std::to_string(baseKiB + 3 * fileBytes / 1024);
   return runOfferscanBinary(tree, {"-c", "ulimit -v " + limit + " && exec \"$0\" \"$@\"", SERVICES_MENU_BINARY, file},
                             options);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,39 @@ TEST(Offercache, KeepsTheFirstFoundInCacheOrderWhenTheArrayIsShort) {
   char title[32];
   offercache_title(opened.cache, 17, nullptr, 0, title, sizeof title);
   EXPECT_STREQ(title, "Title 3");
+  offercache_close(opened.cache);
+}
+
+TEST(Offercache, OneHandleAnswersSeveralThreadsAtOnce) {
+  TempTree tree;
+  const uint32_t entries = 3000, groups = 61;
+  Opened opened = open(writeBytes(tree, "cache", syntheticCache(entries, groups)));
+  ASSERT_NE(opened.cache, nullptr) << opened.message;
+  auto answers = [&] {
+    std::vector<std::size_t> all;
+    for (uint32_t g = 1; g < groups; ++g) {
+      std::string send = "send" + std::to_string(g), back = "return" + std::to_string(g);
+      for (std::size_t n : services(opened.cache, {send.c_str()}, {back.c_str()})) all.push_back(n);
+      char title[32];
+      all.push_back(offercache_title(opened.cache, g, nullptr, 0, title, sizeof title));
+      all.push_back(title[6]);
+    }
+    return all;
+  };
+  const std::vector<std::size_t> expected = answers();
+  ASSERT_GT(expected.size(), entries / 2);
+  std::vector<std::vector<std::size_t>> seen(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < seen.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        std::vector<std::size_t> got = answers();
+        if (got != expected) seen[t] = got;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::vector<std::size_t>& got : seen) EXPECT_TRUE(got.empty());
   offercache_close(opened.cache);
 }
 
