@@ -30,16 +30,16 @@ const char* const help =
     "liboffercache: one entry per line (title, key equivalent, port, message,\n"
     "separated by tabs), or a JSON array.\n"
     "\n"
-    "  --json             print the cache, or the answer, as JSON\n"
-    "  --explain          explain what a run would find\n"
-    "  --services         the message services for a selection\n"
-    "  --send TYPE        a type the selection can be sent as (repeatable)\n"
-    "  --return TYPE      a type the caller accepts back (repeatable)\n"
-    "  --language LANG    a preferred language for titles and keys (repeatable)\n"
+    "  --json               print the cache, or the answer, as JSON\n"
+    "  --explain            explain what a run would find\n"
+    "  --services           the message services for a selection\n"
+    "  --send TYPE          a type the selection can be sent as (repeatable)\n"
+    "  --return TYPE        a type the caller accepts back (repeatable)\n"
+    "  --language LANG      a preferred language for titles and keys (repeatable)\n"
     "  --filters FROM [TO]  the filters from type FROM (to type TO; \"\" for any)\n"
-    "  --spell LANGUAGE   the spell checkers for LANGUAGE\n"
-    "  --help     print this help\n"
-    "  --version  print the version\n"
+    "  --spell LANGUAGE     the spell checkers for LANGUAGE\n"
+    "  --help               print this help\n"
+    "  --version            print the version\n"
     "\n"
     "Exit status: 0 valid cache, 1 invalid or unreadable cache, 2 usage error.\n";
 
@@ -51,7 +51,7 @@ int usageError(const std::string& problem) {
 // The cache opened, checked and mapped by the reader library; a message and
 // none when it cannot be used.
 offercache* openCache(const std::optional<std::string>& path) {
-  char message[1024];
+  char message[4352];  // a path of PATH_MAX bytes and the reason
   offercache* cache = offercache_open(path ? path->c_str() : nullptr, message, sizeof message);
   if (cache == nullptr) {
     if (!path && !cacheHomeDirectory()) {
