@@ -46,6 +46,14 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/offercacheConfigVersion.c
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/offercacheConfig.cmake ${PROJECT_BINARY_DIR}/offercacheConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/offercache COMPONENT development)
+# Directories given as absolute paths are written as they are.
+foreach(kind LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(OFFERCACHE_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+  else()
+    set(OFFERCACHE_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/offercache.pc.in ${PROJECT_BINARY_DIR}/offercache.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/offercache.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
