@@ -2,13 +2,23 @@
 """Measures full offerscan runs against the cost of reading their input.
 
 usage: run_bench.py OFFERSCAN [--sizes 100,1000,10000] [--runs 5] [--seed 1] [--work DIR]
-                    [--expected FILE] [--record] [--strict]
+                    [--expected FILE] [--record] [--strict] [--no-strace]
 
 For each size it generates a provider tree (gen_tree.py), warms the file
 cache, then alternates, RUNS times each: a full offerscan run (HOME and
-TARN_ROOT in the tree) and the input floor `find TREE -type f -exec cat {} +
-> /dev/null`. It prints both medians, their ratio, the run's time per
-provider, its peak memory, and the SHA-256 of the cache it installed.
+TARN_ROOT in the tree) and two floors. The true floor is read_floor (built
+here from read_floor.c with cc -O2): it lists every directory once and
+reads every regular file once (openat, fstat, read, close), nothing else.
+The old floor, `find TREE -type f -exec cat {} + > /dev/null`, also pays
+for processes and pipes, so it is looser. For the run and the true floor
+it prints the median wall time and the median CPU time (user + system of
+the child), the run's ratios to the true floor in both, the run's CPU time
+per provider, its peak memory, and the SHA-256 of the cache it installed.
+Where strace is installed, one more run of each under `strace -c -f`
+gives the system calls per provider, the commonest named.
+
+The 10,000-provider tree holds some 35,000 files; 35000 providers (some
+123,000 files) is the largest size with a recorded hash.
 
 The SHA-256 of every size and seed is compared with the line for that size
 and seed in the expected file (bench/expected_cache_sha256.txt, lines "SIZE
@@ -51,21 +61,76 @@ def write_expected(path, expected):
             f.write(f"{size} {seed} {digest}\n")
 
 
-def timed(command, env=None):
-    """Wall time and peak resident memory (KiB) of one command.
+class Timing:
+    """One command's wall time and CPU time (seconds), peak memory (KiB),
+    exit status and error output."""
 
-    Both the run and the floor go through /usr/bin/time, so they carry the
-    same overhead; its figure is the command's own peak, which a child's
-    rusage here would not give (a spawned child inherits the parent's peak).
+    def __init__(self, wall, cpu, peak, status, errors):
+        self.wall, self.cpu, self.peak, self.status, self.errors = wall, cpu, peak, status, errors
+
+
+def timed(command, env=None):
+    """Times one command.
+
+    Every command goes through /usr/bin/time, so all carry the same
+    overhead; its figure is the command's own peak, which a child's rusage
+    here would not give (a spawned child inherits the parent's peak). The
+    CPU time is the user and system time that wait4 reports for it: the
+    command's own, with the small cost of /usr/bin/time.
     """
-    with tempfile.NamedTemporaryFile("r") as report:
-        start = time.perf_counter()
+    with tempfile.NamedTemporaryFile("r") as report, tempfile.TemporaryFile() as errors:
         with open(os.devnull, "wb") as null:
-            done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command, env=env,
-                                  stdout=null, stderr=subprocess.PIPE)
-        elapsed = time.perf_counter() - start
+            start = time.perf_counter()
+            child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report.name] + command, env=env,
+                                     stdout=null, stderr=errors)
+            _, status, usage = os.wait4(child.pid, 0)
+            elapsed = time.perf_counter() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
         peak = int(report.read().split()[-1])
-    return elapsed, peak, done.returncode, done.stderr.decode("latin-1")
+        errors.seek(0)
+        text = errors.read().decode("latin-1")
+    return Timing(elapsed, usage.ru_utime + usage.ru_stime, peak, child.returncode, text)
+
+
+def build_read_floor(folder):
+    """read_floor.c compiled into folder with cc -O2; returns its path."""
+    program = os.path.join(folder, "read_floor")
+    subprocess.run(["cc", "-O2", "-o", program, os.path.join(HERE, "read_floor.c")], check=True)
+    return program
+
+
+def syscalls(command, env=None):
+    """The system calls of one command under strace -c -f: {name: count},
+    with the total under "total"; none when strace is not installed."""
+    strace = shutil.which("strace")
+    if not strace:
+        return None
+    with tempfile.NamedTemporaryFile("r") as report:
+        with open(os.devnull, "wb") as null:
+            subprocess.run([strace, "-c", "-f", "-o", report.name] + command, env=env, stdout=null,
+                           stderr=null)
+        counts = {}
+        for line in report.read().splitlines():
+            fields = line.split()
+            # "% time, seconds, usecs/call, calls, [errors,] syscall"; the
+            # total line is summed here instead.
+            if len(fields) >= 5 and fields[-1] != "total" and fields[3].isdigit() and fields[0][0].isdigit():
+                counts[fields[-1]] = int(fields[3])
+    counts["total"] = sum(counts.values())
+    return counts
+
+
+def describe_syscalls(counts, size, shown=6):
+    """Per-provider figures: the total, then the commonest calls."""
+    if counts is None:
+        return "no strace"
+    calls = sorted(((n, name) for name, n in counts.items() if name != "total"), reverse=True)
+    common = ", ".join(f"{name} {n / size:.2f}" for n, name in calls[:shown])
+    return f"{counts.get('total', 0) / size:.2f} ({common})"
+
+
+def count_files(tree):
+    return sum(len(files) for _, _, files in os.walk(tree))
 
 
 def tree_alias(tree):
@@ -88,50 +153,70 @@ def cache_digest(path, folder):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("offerscan")
-    parser.add_argument("--sizes", default="100,1000,10000")
+    parser.add_argument("--sizes", default="100,1000,10000", help="provider counts (default: %(default)s; "
+                        "35000 is recorded too)")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--work", default=None, help="where trees are generated (default: a temporary folder)")
     parser.add_argument("--expected", default=EXPECTED, help="the expected cache hashes (default: %(default)s)")
     parser.add_argument("--record", action="store_true", help="write the measured hashes into the expected file")
     parser.add_argument("--strict", action="store_true", help="fail when a size has no expected hash")
+    parser.add_argument("--no-strace", action="store_true", help="leave out the system call counts")
     args = parser.parse_args()
     expected = read_expected(args.expected)
     mismatches = []
 
     work = args.work or tempfile.mkdtemp(prefix="offerscan-bench-")
     offerscan = os.path.abspath(args.offerscan)
-    print(f"{'providers':>9} {'run ms':>9} {'floor ms':>9} {'ratio':>6} {'us/provider':>11} {'peak MiB':>8}  cache sha256")
+    tools = tempfile.mkdtemp(prefix="offerscan-floor-")
+    read_floor = build_read_floor(tools)
+    print("wall and cpu: medians in ms; ratios to the true floor (read_floor); old: find -exec cat")
+    print(f"{'providers':>9} {'files':>7} {'run wall':>8} {'floor':>7} {'ratio':>5} {'run cpu':>8} {'floor':>7} "
+          f"{'ratio':>5} {'old':>7} {'ratio':>5} {'cpu us/prov':>11} {'peak MiB':>8}  cache sha256")
     failed = False
+    per_provider = []
     for size in [int(s) for s in args.sizes.split(",")]:
         tree = os.path.join(work, f"tree-{size}-{args.seed}")
         if not os.path.isdir(tree):
             subprocess.run([sys.executable, os.path.join(HERE, "gen_tree.py"), tree, str(size), str(args.seed)],
                            check=True)
+        files = count_files(tree)
         alias, alias_folder = tree_alias(tree)
         env = dict(os.environ, HOME=os.path.join(alias, "home"), TARN_ROOT=os.path.join(alias, "root"))
         run = [offerscan]
-        floor = ["sh", "-c", f"find '{tree}' -type f -exec cat {{}} + > /dev/null"]
-        timed(run, env)  # warm the file cache
-        timed(floor)
-        run_times, floor_times, peaks = [], [], []
+        old_floor = ["sh", "-c", f"find '{tree}' -type f -exec cat {{}} + > /dev/null"]
+        floor = [read_floor, tree]
+        for command in (run, old_floor, floor):  # warm the file cache
+            timed(command, env if command is run else None)
+        runs, floors, old_floors = [], [], []
         for _ in range(args.runs):
-            elapsed, peak, status, errors = timed(run, env)
-            if status != 0:
-                print(f"offerscan exited {status}: {errors}", file=sys.stderr)
+            runs.append(timed(run, env))
+            if runs[-1].status != 0:
+                print(f"offerscan exited {runs[-1].status}: {runs[-1].errors}", file=sys.stderr)
                 failed = True
-            run_times.append(elapsed)
-            peaks.append(peak)
-            floor_times.append(timed(floor)[0])
+            floors.append(timed(floor))
+            old_floors.append(timed(old_floor))
+        run_calls = None if args.no_strace else syscalls(run, env)
+        floor_calls = None if args.no_strace else syscalls(floor)
         cache = [f for f in os.listdir(os.path.join(tree, "home/.plinth/services")) if f.startswith(".cache_4_0")]
         if not cache:
             sys.exit(f"run_bench: offerscan installed no cache in {tree}")
         digest = cache_digest(os.path.join(tree, "home/.plinth/services", cache[0]), alias_folder)
         shutil.rmtree(alias_folder)
-        run_ms = statistics.median(run_times) * 1000
-        floor_ms = statistics.median(floor_times) * 1000
-        print(f"{size:>9} {run_ms:>9.1f} {floor_ms:>9.1f} {run_ms / floor_ms:>6.2f} "
-              f"{run_ms * 1000 / size:>11.1f} {max(peaks) / 1024:>8.1f}  {digest}", flush=True)
+
+        def median_ms(timings, field):
+            return statistics.median(getattr(t, field) for t in timings) * 1000
+
+        run_wall, floor_wall, old_wall = (median_ms(t, "wall") for t in (runs, floors, old_floors))
+        run_cpu, floor_cpu = median_ms(runs, "cpu"), median_ms(floors, "cpu")
+        per_provider.append((size, run_cpu * 1000 / size, run_wall * 1000 / size))
+        print(f"{size:>9} {files:>7} {run_wall:>8.1f} {floor_wall:>7.1f} {run_wall / floor_wall:>5.2f} "
+              f"{run_cpu:>8.1f} {floor_cpu:>7.1f} {run_cpu / floor_cpu:>5.2f} {old_wall:>7.1f} "
+              f"{run_wall / old_wall:>5.2f} {run_cpu * 1000 / size:>11.1f} "
+              f"{max(t.peak for t in runs) / 1024:>8.1f}  {digest}", flush=True)
+        if not args.no_strace:
+            print(f"{'':>9} syscalls per provider: offerscan {describe_syscalls(run_calls, size)}", flush=True)
+            print(f"{'':>9} syscalls per provider: true floor {describe_syscalls(floor_calls, size)}", flush=True)
         want = expected.get((size, args.seed))
         if args.record:
             expected[(size, args.seed)] = digest
@@ -141,6 +226,9 @@ def main():
                 mismatches.append(f"size {size} seed {args.seed}: no expected hash in {args.expected}")
         elif want != digest:
             mismatches.append(f"size {size} seed {args.seed}: expected {want}, got {digest}")
+    for (small, small_cpu, small_wall), (large, large_cpu, large_wall) in zip(per_provider, per_provider[1:]):
+        print(f"per-provider time {large}/{small}: cpu {large_cpu / small_cpu:.2f}, wall {large_wall / small_wall:.2f}")
+    shutil.rmtree(tools, ignore_errors=True)
     if not args.work:
         shutil.rmtree(work, ignore_errors=True)
     if args.record:

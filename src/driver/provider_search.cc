@@ -14,6 +14,7 @@
 #include "platform/tp_file_manager.h"
 #include "platform/tp_format.h"
 #include "platform/tp_mutable_dictionary.h"
+#include "platform/tp_path_anchor.h"
 #include "platform/tp_object.h"
 #include "platform/tp_regular_file.h"
 #include "platform/tp_process.h"
@@ -68,7 +69,7 @@ void processApplicationList(const uint8_t* bytes, std::size_t length) {
 TPMutableDictionary normalisedDictionary(const TPObject& element) {
   TPMutableDictionary normalised;
   for (TPPair pair : element.pairs()) {
-    TPString key = stripString(pair.key.stringValue());
+    TPString key = stripString(pair.key.units());
     if (isServicesEntryKey(key)) normalised.setObjectForKey(std::move(pair.value), std::move(key));
   }
   return normalised;
@@ -79,9 +80,10 @@ TPMutableDictionary normalisedDictionary(const TPObject& element) {
 void processFile(const TPString& path) {
   TPAutoreleasePool pool;
   bool runnable = true;
+  bool isBundle = false;
   TPObjectRef servicesList;
   try {
-    servicesList = servicesPLForFile(path, runnable);
+    servicesList = servicesPLForFile(path, runnable, &isBundle);
   } catch (const TPException& exception) {
     // A file too large to read skips the provider, with the guard's message.
     if (exception.name() == TPString(TPFileTooLargeException)) throw;
@@ -93,15 +95,16 @@ void processFile(const TPString& path) {
     obsoleteProcessFile(path.fileSystemRepresentation().c_str());
     return;
   }
-  const bool isBundle = isADirectory(path);
   TPString providerDir = isBundle ? path : path.stringByDeletingLastPathComponent();
   if (!servicesList->isArray()) {
     TPLog("Malformed services plist '%@', the propertylist should be an array", path);
     reportFileSkipped(path, "the services property list is not an array");
     return;
   }
-  reportProviderRead(path, isBundle || path.rangeOfString(".app/").found() ? routeBundlePropertyList
-                                                                            : routePropertyListFile);
+  if (searchReport) {
+    reportProviderRead(path, isBundle || path.rangeOfString(".app/").found() ? routeBundlePropertyList
+                                                                              : routePropertyListFile);
+  }
   for (TPObject element : servicesList->objectEnumerator()) {
     if (!element.isDictionary()) {
       TPLog("Malformed services plist '%@', each entry should be a dictionary", path);
@@ -118,6 +121,11 @@ void processFile(const TPString& path) {
 void processDirectory(const TPString& directory) {
   std::optional<std::vector<TPString>> names = TPFileManager::defaultManager().directoryContentsAtPath(directory);
   if (!names) return;
+  // Every provider's files are looked up from the directory itself.
+  std::optional<TPPathAnchor> anchor;
+  if (directory.canBeConvertedToEncoding(TPString::defaultCStringEncoding())) {
+    anchor.emplace(directory.fileSystemRepresentation());
+  }
   for (const TPString& name : *names) {
     if (name.hasPrefix(".")) continue;
     guardedProcessFile(directory.stringByAppendingPathComponent(name));

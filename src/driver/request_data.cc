@@ -6,6 +6,7 @@
 #include "entries/indirect_lists.h"
 #include "entries/service_entry.h"
 #include "menutext/lproj_strings.h"
+#include "platform/tp_path_anchor.h"
 #include "plist/pasteboard_types.h"
 
 std::vector<TPString> searchForPlatformServiceProviders() { return {}; }
@@ -20,6 +21,7 @@ void processRequestData(const uint8_t* applicationListBytes, std::size_t applica
   resetPasteboardTypes();
   resetMenuText();
   resetFileTests();
+  TPResetPathAnchors();
   TRDestroyStringTable(sTable);  // left over only when an earlier build was cut short
   sTable = TRCreateStringTable(stackHeap, 1024, 65536, 0);
   if (sTable) {

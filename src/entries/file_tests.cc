@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/tp_file_manager.h"
+#include "platform/tp_path_anchor.h"
 #include "platform/tp_regular_file.h"
 #include "platform/tr_object_sections.h"
 
@@ -15,11 +16,15 @@ bool isADirectory(const TPString& path) {
   return attributes && attributes->fileType == TPFileType::directory;
 }
 
-TPString mungePathForEXE(const TPString& path) {
+TPString mungePathForEXE(const TPString& path, bool* exists) {
   TPFileManager& manager = TPFileManager::defaultManager();
-  if (manager.fileExistsAtPath(path)) return path;
+  bool found = manager.fileExistsAtPath(path);
+  if (exists != nullptr) *exists = found;
+  if (found) return path;
   TPString withExtension = path.stringByAppendingPathExtension("exe");
-  return manager.fileExistsAtPath(withExtension) ? withExtension : path;
+  found = manager.fileExistsAtPath(withExtension);
+  if (exists != nullptr) *exists = found;
+  return found ? withExtension : path;
 }
 
 namespace {
@@ -28,7 +33,7 @@ namespace {
 std::unordered_map<std::string, bool> runnableByPath;
 
 bool judgeRunnable(const char* path) {
-  if (::access(path, X_OK) != 0) return false;
+  if (TPAnchoredAccess(path, X_OK) != 0) return false;
   // Non-blocking (an executable named pipe must not hang the run), and one
   // open for both the script mark and the object file's text section.
   std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));

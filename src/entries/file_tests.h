@@ -6,8 +6,9 @@
 /// True when path, following symbolic links, names a directory.
 bool isADirectory(const TPString& path);
 /// path when a file exists there; else path with the extension "exe" when
-/// that exists; else path.
-TPString mungePathForEXE(const TPString& path);
+/// that exists; else path. exists (optional) is set to whether a file
+/// existed at the path returned.
+TPString mungePathForEXE(const TPString& path, bool* exists = nullptr);
 /// True when the file at path (the file system's representation) can be
 /// started: executable, a regular file of more than one byte, and either a
 /// script ("#!") or an object file with a text section. Judged once per

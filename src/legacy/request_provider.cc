@@ -30,7 +30,8 @@ void obsoleteProcessFile(const char* path) {
     reportFileSkipped(TPString::stringWithCString(path), "no services property list and no request text");
     return;
   }
-  reportProviderRead(TPString::stringWithCString(path), route);
+  // The path becomes a string object only for a listener.
+  if (searchReport) reportProviderRead(TPString::stringWithCString(path), route);
 
   const char* data = nullptr;
   int length = 0;

@@ -8,6 +8,7 @@
 
 #include "entries/file_tests.h"
 #include "entries/search_report.h"
+#include "platform/tp_path_anchor.h"
 #include "platform/tp_regular_file.h"
 #include "platform/tp_string.h"
 #include "platform/tr_object_sections.h"
@@ -24,7 +25,7 @@ bool isRequestBundleExtension(const char* extension) {
 // or read what is no file; only regular files are read.
 bool pathIsRegularFile(const char* path) {
   struct stat status;
-  return ::stat(path, &status) == 0 && S_ISREG(status.st_mode);
+  return TPAnchoredStat(path, &status, true) == 0 && S_ISREG(status.st_mode);
 }
 
 bool fits(const std::string& path) { return path.size() < requestPathBufferSize; }
@@ -52,7 +53,7 @@ TRMemoryStream* openBundleServices(const char* path, bool* isBundle, bool* provi
     *providerRunnable = false;
   } else {
     // A bundle without its executable does not count against its services.
-    *providerRunnable = access(executable.c_str(), F_OK) != 0 || isRunnable(executable.c_str());
+    *providerRunnable = TPAnchoredAccess(executable.c_str(), F_OK) != 0 || isRunnable(executable.c_str());
   }
   if (isBundle != nullptr) *isBundle = true;
   if (route != nullptr) *route = routeBundleServicesFile;
@@ -64,14 +65,16 @@ TRMemoryStream* openBundleServices(const char* path, bool* isBundle, bool* provi
 TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerRunnable, const char** route) {
   if (isBundle != nullptr) *isBundle = false;
   *providerRunnable = true;
-  if (isADirectory(TPString::stringWithCString(path))) {
-    return openBundleServices(path, isBundle, providerRunnable, route);
-  }
+  // One examination tells a bundle from a regular file (links followed).
+  struct stat status;
+  bool found = TPAnchoredStat(path, &status, true) == 0;
+  if (found && S_ISDIR(status.st_mode)) return openBundleServices(path, isBundle, providerRunnable, route);
 
   // One open of the file for both sections and the text; of an object file
   // only the headers and the section are read.
-  std::optional<TPRegularFile> file =
-      pathIsRegularFile(path) ? TPRegularFile::openAtPath(TPString::stringWithCString(path)) : std::nullopt;
+  std::optional<TPRegularFile> file = found && S_ISREG(status.st_mode)
+                                          ? TPRegularFile::openAtPath(TPString::stringWithCString(path))
+                                          : std::nullopt;
   TRMemoryStream* stream = file ? TRGetStreamOnSectionOfFile(*file, "__ICON", "__request") : nullptr;
   if (stream == nullptr && file) stream = TRGetStreamOnSectionOfFile(*file, "__ICON", "__services");
   if (stream != nullptr) {

@@ -1,6 +1,7 @@
 #include "menutext/lproj_callbacks.h"
 
 #include <cstdint>
+#include <string>
 
 #include "entries/run_state.h"
 #include "entries/service_entry.h"
@@ -10,9 +11,12 @@
 
 namespace {
 
+// The C strings of texts on their way into the table, in one buffer.
+std::string scratch;
+
 uint32_t insertCString(const TPString& text) {
   uint32_t offset = 0;
-  TRStringTableInsert(sTable, text.cString().c_str(), &offset);
+  TRStringTableInsert(sTable, text.cStringInto(scratch), &offset);
   return offset;
 }
 

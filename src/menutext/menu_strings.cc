@@ -12,12 +12,19 @@
 
 namespace {
 
+const TPString defaultLanguage("default");
+
+// The C strings of language names on their way into the table, in one buffer.
+std::string scratch;
+
 // The language test uses the name as given, lowered but not stripped.
-bool isDefaultLanguage(const TPString& language) { return language.lowercaseString() == TPString("default"); }
+bool isDefaultLanguage(const TPString& language) {
+  return language.caseInsensitiveCompare(defaultLanguage) == TPOrderedSame;
+}
 
 uint32_t insertLanguage(const TPString& language) {
   uint32_t offset = 0;
-  TRStringTableInsert(sTable, stripString(language).cString().c_str(), &offset);
+  TRStringTableInsert(sTable, stripString(language).cStringInto(scratch), &offset);
   return offset;
 }
 

@@ -2,13 +2,22 @@
 
 #include <string>
 
-TPString stripString(const TPString& text) {
+TPString stripString(std::u16string_view text) {
   // Longer keys are taken as they are: normalising is meant for short names.
-  if (text.length() > 127) return text;
-  std::string stripped;
-  for (char byte : text.cString()) {
-    if (byte == ' ' || byte == '\t') continue;
-    stripped += (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+  if (text.length() > 127) return TPString(std::u16string(text));
+  std::u16string stripped(text.size(), u'\0');
+  std::size_t length = 0;
+  for (char16_t c : text) {
+    // What the C string cannot hold raises as the conversion to it does.
+    if (c > 0xFF) TPString(std::u16string(text)).cString();
+    if (c == u' ' || c == u'\t') continue;
+    stripped[length++] = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
   }
-  return TPString::stringWithCString(stripped);
+  stripped.resize(length);
+  return TPString(std::move(stripped));
+}
+
+TPString stripString(const TPString& text) {
+  if (text.length() > 127) return text;
+  return stripString(std::u16string_view(text.units()));
 }

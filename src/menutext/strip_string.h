@@ -1,9 +1,14 @@
 // Normalisation of dictionary keys and language names.
 #pragma once
 
+#include <string_view>
+
 #include "platform/tp_string.h"
 
 /// text without its spaces and tabs and with A-Z lowered; a text longer than
 /// 127 characters comes back unchanged. Works on the C string, so a shorter
 /// text with a character above U+00FF raises TPCharacterConversionException.
 TPString stripString(const TPString& text);
+/// The same for the characters of a text that is no string object (a
+/// property-list key, read where the list holds it).
+TPString stripString(std::u16string_view text);

@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "platform/tp_path_anchor.h"
 #include "platform/tp_system_calls.h"
 
 namespace {
@@ -17,6 +18,15 @@ namespace {
 std::optional<std::string> representation(const TPString& path) {
   if (!path.canBeConvertedToEncoding(TPString::defaultCStringEncoding())) return std::nullopt;
   return path.fileSystemRepresentation();
+}
+
+// The same in one buffer that every examination uses again, or null: a
+// provider's files are examined several times each, by paths that are
+// longer than a string holds without memory of its own.
+std::string pathBuffer;
+const char* bufferedRepresentation(const TPString& path) {
+  if (!path.canBeConvertedToEncoding(TPString::defaultCStringEncoding())) return nullptr;
+  return path.cStringInto(pathBuffer);
 }
 
 }  // namespace
@@ -33,14 +43,14 @@ TPFileManager& TPFileManager::defaultManager() {
 }
 
 bool TPFileManager::fileExistsAtPath(const TPString& path) const {
-  auto p = representation(path);
+  const char* p = bufferedRepresentation(path);
   struct stat info;
-  return p && ::stat(p->c_str(), &info) == 0;
+  return p && TPAnchoredStat(p, &info, true) == 0;
 }
 
 bool TPFileManager::isReadableFileAtPath(const TPString& path) const {
-  auto p = representation(path);
-  return p && ::access(p->c_str(), R_OK) == 0;
+  const char* p = bufferedRepresentation(path);
+  return p && TPAnchoredAccess(p, R_OK) == 0;
 }
 
 bool TPFileManager::createDirectoryAtPath(const TPString& path) const {
@@ -49,9 +59,9 @@ bool TPFileManager::createDirectoryAtPath(const TPString& path) const {
 }
 
 std::optional<TPFileAttributes> TPFileManager::fileAttributesAtPath(const TPString& path, bool traverseLink) const {
-  auto p = representation(path);
+  const char* p = bufferedRepresentation(path);
   struct stat info;
-  if (!p || (traverseLink ? ::stat(p->c_str(), &info) : ::lstat(p->c_str(), &info)) != 0) return std::nullopt;
+  if (!p || TPAnchoredStat(p, &info, traverseLink) != 0) return std::nullopt;
   TPFileAttributes attributes;
   if (S_ISREG(info.st_mode)) {
     attributes.fileType = TPFileType::regular;
@@ -86,14 +96,26 @@ bool TPFileManager::movePath(const TPString& from, const TPString& to) const {
 }
 
 std::optional<std::vector<TPString>> TPFileManager::directoryContentsAtPath(const TPString& path) const {
-  auto p = representation(path);
+  const char* p = bufferedRepresentation(path);
   if (!p) return std::nullopt;
-  std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(p->c_str()), ::closedir);
-  if (!directory) return std::nullopt;
+  int fd = TPAnchoredOpen(p, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* open) { ::close(*open); });
+  // The listing read straight from the kernel: a directory stream would
+  // examine the directory once more for nothing.
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(directory.get())) {
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+  alignas(8) char listing[16384];
+  for (;;) {
+    // An error ends the listing with the names read so far, as the end of
+    // a directory stream does.
+    ssize_t length = ::getdents64(fd, listing, sizeof listing);
+    if (length <= 0) break;
+    for (ssize_t at = 0; at < length;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(listing + at);
+      at += entry->d_reclen;
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
   }
   // std::string compares as unsigned bytes, so this is byte-value order.
   std::sort(names.begin(), names.end());

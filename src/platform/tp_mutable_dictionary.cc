@@ -28,6 +28,14 @@ std::size_t TPMutableDictionary::indexOfKey(const TPString& key, std::size_t has
 
 TPObjectRef TPMutableDictionary::objectForKey(const TPString& key) const {
   if (keys_.empty()) return std::nullopt;
+  if (keys_.size() < indexedCount) {
+    // A handful of keys: comparing them (lengths first) costs less than
+    // hashing the key asked for.
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i] == key) return values_[i];
+    }
+    return std::nullopt;
+  }
   std::size_t at = indexOfKey(key, hashOf(key));
   if (at == keys_.size()) return std::nullopt;
   return values_[at];

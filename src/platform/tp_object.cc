@@ -35,7 +35,11 @@ std::u16string_view TPObject::units() const {
   return arena_->units(node_);
 }
 
-std::string TPObject::cString() const { return stringValue().cString(); }
+std::string TPObject::cString() const {
+  std::string bytes;
+  TPString::cStringInto(units(), bytes);
+  return bytes;
+}
 
 std::string_view TPObject::dataBytes() const {
   if (!isData()) doesNotRespond("a data message");

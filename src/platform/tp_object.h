@@ -44,6 +44,8 @@ class TPObject {
   std::u16string_view units() const;
   TPString stringValue() const { return TPString(std::u16string(units())); }
   std::string cString() const;
+  /// cString written into buffer, whose memory is used again; returns its C string.
+  const char* cStringInto(std::string& buffer) const { return TPString::cStringInto(units(), buffer); }
   int32_t intValue() const { return stringValue().intValue(); }
 
   /// The bytes of a data value; raises for another class.

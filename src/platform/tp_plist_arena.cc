@@ -1,5 +1,6 @@
 #include "platform/tp_plist_arena.h"
 
+#include <cstring>
 #include <functional>
 
 void TPPlistNodes::grow() {
@@ -27,6 +28,12 @@ namespace {
 constexpr std::size_t kFirstIndexSlots = 64;
 
 std::size_t hashOf(std::u16string_view key) { return std::hash<std::u16string_view>()(key); }
+
+// Equality by one memory comparison: the character-wise comparison of
+// char16_t views is a loop, and keys of one file share long beginnings.
+bool sameUnits(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
 
 // Inserts keyNode into slots, which has a free slot.
 void place(const TPPlistArena& arena, std::vector<uint32_t>& slots, uint32_t keyNode) {
@@ -69,12 +76,16 @@ uint32_t TPPlistArena::findKey(uint32_t dictionary, uint32_t end, std::u16string
     const std::vector<uint32_t>& slots = indexes.at(dictionary).slots;
     std::size_t mask = slots.size() - 1;
     for (std::size_t at = hashOf(key) & mask; slots[at] != 0; at = (at + 1) & mask) {
-      if (units(slots[at] - 1) == key) return slots[at] - 1;
+      if (sameUnits(units(slots[at] - 1), key)) return slots[at] - 1;
     }
     return 0;
   }
-  for (uint32_t pair = nextPair(dictionary + 1, end); pair < end; pair = nextPair(pair + 1 + span(pair + 1), end)) {
-    if (units(pair) == key) return pair;
+  // Every key is looked at once: its length first, which tells most keys
+  // apart without reading their texts.
+  for (uint32_t pair = dictionary + 1; pair < end; pair += 1 + span(pair + 1)) {
+    const TPPlistNode& node = nodes[pair];
+    if (node.kind() == TPPlistKind::repeatedKey || node.low() != key.size()) continue;
+    if (sameUnits(units(node), key)) return pair;
   }
   return 0;
 }

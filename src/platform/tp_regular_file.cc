@@ -8,21 +8,29 @@
 
 #include "platform/tp_exception.h"
 #include "platform/tp_format.h"
+#include "platform/tp_path_anchor.h"
 
 void TPRaiseFileTooLarge(const TPString& what) {
   TPRaise(TPFileTooLargeException,
           TPStringWithFormat("%@ is larger than %ld bytes", what, static_cast<long>(TPFileSizeLimit)));
 }
 
+namespace {
+
+// The names of the files opened, one after the other, in one buffer.
+std::string nameBuffer;
+
+}  // namespace
+
 std::optional<TPRegularFile> TPRegularFile::openAtPath(const TPString& path) {
-  std::string name;
+  const char* name = nullptr;
   try {
-    name = path.fileSystemRepresentation();
+    name = path.cStringInto(nameBuffer);
   } catch (...) {
     return std::nullopt;  // no file can have this name
   }
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = TPAnchoredOpen(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {

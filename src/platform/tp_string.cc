@@ -110,12 +110,18 @@ TPString TPString::stringWithCString(std::string_view bytes) {
 }
 
 std::string TPString::cString() const {
-  std::string bytes(units_.size(), '\0');
-  if (narrow(units_.data(), reinterpret_cast<unsigned char*>(bytes.data()), units_.size()) != 0) {
+  std::string bytes;
+  cStringInto(units_, bytes);
+  return bytes;
+}
+
+const char* TPString::cStringInto(std::u16string_view units, std::string& buffer) {
+  buffer.resize(units.size());
+  if (narrow(units.data(), reinterpret_cast<unsigned char*>(buffer.data()), units.size()) != 0) {
     TPRaise(TPCharacterConversionException,
             TPString("the string holds a character that the default C string encoding cannot express"));
   }
-  return bytes;
+  return buffer.c_str();
 }
 
 char16_t TPString::characterAtIndex(std::size_t index) const {

@@ -39,6 +39,11 @@ class TPString {
   /// The bytes in the default C string encoding; raises
   /// TPCharacterConversionException for a character above U+00FF.
   std::string cString() const;
+  /// The same bytes written into buffer, whose memory is used again by the
+  /// next text: no allocation per text. Returns buffer's C string.
+  const char* cStringInto(std::string& buffer) const { return cStringInto(units_, buffer); }
+  /// The same for units held elsewhere (a property-list value, say).
+  static const char* cStringInto(std::u16string_view units, std::string& buffer);
   std::string fileSystemRepresentation() const { return cString(); }
 
   std::size_t length() const { return units_.size(); }

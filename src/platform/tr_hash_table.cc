@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string_view>
+#include <sys/mman.h>
 #include <vector>
 
 struct TRPrototype {};
@@ -15,12 +18,46 @@ const TRPrototype TRStrPrototype{};
 // slots, so a lookup touches one or two cache lines and an insertion
 // allocates nothing but the occasional bigger array. The string table asks
 // once or more for every string of every provider.
+namespace {
+
+// Slots of a large table lie in huge pages where the system offers them:
+// every lookup of a new string lands on a page of its own, and with small
+// pages most of its time goes to finding the page rather than the slot.
+template <typename T>
+struct SlotAllocator {
+  using value_type = T;
+  static constexpr std::size_t hugePage = std::size_t{2} << 20;
+  SlotAllocator() = default;
+  template <typename U>
+  SlotAllocator(const SlotAllocator<U>&) {}
+  T* allocate(std::size_t count) {
+    std::size_t bytes = count * sizeof(T);
+    if (bytes < hugePage) return static_cast<T*>(::operator new(bytes));
+    bytes = (bytes + hugePage - 1) / hugePage * hugePage;
+    void* memory = std::aligned_alloc(hugePage, bytes);
+    if (!memory) throw std::bad_alloc();
+    ::madvise(memory, bytes, MADV_HUGEPAGE);  // advice only: small pages serve too
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* memory, std::size_t count) {
+    if (count * sizeof(T) < hugePage) {
+      ::operator delete(memory);
+    } else {
+      std::free(memory);
+    }
+  }
+  template <typename U>
+  bool operator==(const SlotAllocator<U>&) const { return true; }
+};
+
+}  // namespace
+
 struct TRHashTable {
   struct Slot {
     std::size_t hash;
     const char* string;  // null: empty
   };
-  std::vector<Slot> slots;  // a power of two in size, or empty
+  std::vector<Slot, SlotAllocator<Slot>> slots;  // a power of two in size, or empty
   std::size_t count = 0;
 };
 
@@ -45,7 +82,7 @@ std::size_t probe(const TRHashTable* table, const char* string, std::size_t hash
 }
 
 void resize(TRHashTable* table, std::size_t size) {
-  std::vector<TRHashTable::Slot> old(size, TRHashTable::Slot{0, nullptr});
+  std::vector<TRHashTable::Slot, SlotAllocator<TRHashTable::Slot>> old(size, TRHashTable::Slot{0, nullptr});
   old.swap(table->slots);
   for (const TRHashTable::Slot& slot : old) {
     if (!slot.string) continue;
@@ -78,14 +115,19 @@ TRHashTable* TRCreateHashTable(const TRPrototype& /*prototype*/, unsigned capaci
   return table;
 }
 
-const char* TRHashGet(const TRHashTable* table, const char* string) {
+std::size_t TRHashOfString(const char* string) { return hashOf(string); }
+
+const char* TRHashGet(const TRHashTable* table, const char* string) { return TRHashGet(table, string, hashOf(string)); }
+
+const char* TRHashGet(const TRHashTable* table, const char* string, std::size_t hash) {
   if (table->count == 0) return nullptr;
-  return table->slots[probe(table, string, hashOf(string))].string;
+  return table->slots[probe(table, string, hash)].string;
 }
 
-const char* TRHashInsert(TRHashTable* table, const char* string) {
+const char* TRHashInsert(TRHashTable* table, const char* string) { return TRHashInsert(table, string, hashOf(string)); }
+
+const char* TRHashInsert(TRHashTable* table, const char* string, std::size_t hash) {
   makeRoomForOneMore(table);
-  std::size_t hash = hashOf(string);
   TRHashTable::Slot& slot = table->slots[probe(table, string, hash)];
   if (!slot.string) {
     slot = {hash, string};

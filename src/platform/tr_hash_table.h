@@ -15,6 +15,11 @@ TRHashTable* TRCreateHashTable(const TRPrototype& prototype, unsigned capacity, 
 const char* TRHashGet(const TRHashTable* table, const char* string);
 /// Adds string unless an equal one is stored; returns the stored element.
 const char* TRHashInsert(TRHashTable* table, const char* string);
+/// The hash of string's contents; the two calls that take it spare a caller
+/// who looks a string up and then adds it hashing it twice.
+std::size_t TRHashOfString(const char* string);
+const char* TRHashGet(const TRHashTable* table, const char* string, std::size_t hash);
+const char* TRHashInsert(TRHashTable* table, const char* string, std::size_t hash);
 /// Removes the element equal to string; returns it, or null.
 const char* TRHashRemove(TRHashTable* table, const char* string);
 /// Moves every stored pointer by distance bytes, for strings that were all

@@ -106,6 +106,9 @@ const char* convertType(const char* name) {
   }
   // Old names put two characters (a maker's prefix) in front of the stem.
   for (const StemRow& row : conversionTable()) {
+    // The first occurrence must be the one at 2: the cheap look at 2 comes
+    // first, the search for an earlier one only when it succeeds.
+    if (type.size() < 2 + row.stem.size() || type.compare(2, row.stem.size(), row.stem) != 0) continue;
     if (type.find(row.stem) == 2) return TPAutoreleasePool::autorelease(row.current);
   }
   return name;

@@ -60,7 +60,10 @@ struct InputMechanism {
   uint32_t* reservedPort;
 };
 
-void insertString(const std::string& text, uint32_t* field) { TRStringTableInsert(sTable, text.c_str(), field); }
+// The C strings of values on their way into the table, in one buffer.
+std::string scratch;
+
+void insertString(const char* text, uint32_t* field) { TRStringTableInsert(sTable, text, field); }
 
 // The first of the keys present, or none.
 TPObjectRef lookUp(const TPMutableDictionary& dictionary, const TPString& key, const TPString& alternative) {
@@ -78,8 +81,7 @@ bool equalsIgnoringCase(const TPObject& value, const char* word) {
 void addTypes(const TPObjectRange& names, uint32_t* list, int32_t& count) {
   for (TPObject name : names) {
     if (count > typeLimit) break;
-    std::string cName = name.cString();
-    addTypeAndExpand(list, count, convertType(cName.c_str()));
+    addTypeAndExpand(list, count, convertType(name.cStringInto(scratch)));
   }
 }
 
@@ -106,7 +108,7 @@ void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entr
   for (const Kind& kind : kinds) {
     if (TPObjectRef value = dictionary.objectForKey(*kind.key)) {
       entry->flags |= kind.flag;
-      insertString(value->cString(), &entry->message);
+      insertString(value->cStringInto(scratch), &entry->message);
       break;
     }
   }
@@ -124,14 +126,14 @@ void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entr
       }
     }
   }
-  if (TPObjectRef value = dictionary.objectForKey(keyPortName)) insertString(value->cString(), &entry->port);
+  if (TPObjectRef value = dictionary.objectForKey(keyPortName)) insertString(value->cStringInto(scratch), &entry->port);
 
   if (TPObjectRef value = dictionary.objectForKey(keyExecutable)) {
     TPString executable = value->stringValue();
     if (!executable.isAbsolutePath()) executable = providerDir.stringByAppendingPathComponent(executable);
-    insertString(mungePathForEXE(executable).fileSystemRepresentation(), &entry->path);
+    insertString(mungePathForEXE(executable).cStringInto(scratch), &entry->path);
   }
-  if (TPObjectRef value = dictionary.objectForKey(keyHost)) insertString(value->cString(), &entry->host);
+  if (TPObjectRef value = dictionary.objectForKey(keyHost)) insertString(value->cStringInto(scratch), &entry->host);
 
   if (TPObjectRef value = dictionary.objectForKey(keyActivateProvider); value && equalsIgnoringCase(*value, "no")) {
     entry->flags |= flagNoActivate;
@@ -144,7 +146,7 @@ void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entr
     entry->flags |= flagNoDeactivate;
   }
   if (TPObjectRef value = lookUp(dictionary, keyUserData, keyDictionaryExtension)) {
-    insertString(value->cString(), &entry->userData);
+    insertString(value->cStringInto(scratch), &entry->userData);
   }
   if (TPObjectRef value = dictionary.objectForKey(keyTimeout)) entry->timeout = value->intValue();
 
@@ -163,7 +165,7 @@ void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entr
     addTypes(value->objectEnumerator(), returnTypes, rtcount);
   }
   if (TPObjectRef value = dictionary.objectForKey(keyProviderName)) {
-    insertString(value->cString(), &entry->provider);
+    insertString(value->cStringInto(scratch), &entry->provider);
   }
 
   if (TPObjectRef value = dictionary.objectForKey(keyMenuItem)) {

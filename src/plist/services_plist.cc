@@ -24,12 +24,15 @@ bool hasBraceNearStart(const std::vector<uint8_t>& head) {
 
 }  // namespace
 
-TPObjectRef servicesPLForFile(const TPString& path, bool& runnable) {
+TPObjectRef servicesPLForFile(const TPString& path, bool& runnable, bool* isDirectory) {
   runnable = true;
-  if (isADirectory(path)) {
+  if (isDirectory != nullptr) *isDirectory = false;
+  // A bundle is any directory: the one examination of path answers both.
+  if (std::optional<TPBundle> bundle = TPBundle::bundleWithPath(path)) {
+    if (isDirectory != nullptr) *isDirectory = true;
     TPString defaultExecutable =
         path.stringByAppendingPathComponent(path.lastPathComponent().stringByDeletingPathExtension());
-    return servicesPLForBundlePath(TPBundle::bundleWithPath(path), defaultExecutable, runnable);
+    return servicesPLForBundlePath(bundle, defaultExecutable, runnable);
   }
   if (path.rangeOfString(".app/").found()) {
     return servicesPLForBundlePath(TPBundle::bundleWithPath(path.stringByDeletingLastPathComponent()), path,
@@ -53,11 +56,9 @@ TPObjectRef servicesPLForBundlePath(const std::optional<TPBundle>& bundle, const
   if (TPObjectRef name = infoDictionary.objectForKey(u"TPExecutable")) {
     executable = bundle->bundlePath().stringByAppendingPathComponent(name->stringValue());
   }
-  executable = mungePathForEXE(executable);
-  if (TPFileManager::defaultManager().fileExistsAtPath(executable) &&
-      !isRunnable(executable.fileSystemRepresentation().c_str())) {
-    runnable = false;
-  }
+  bool exists = false;
+  executable = mungePathForEXE(executable, &exists);
+  if (exists && !isRunnable(executable.fileSystemRepresentation().c_str())) runnable = false;
   return services;
 }
 

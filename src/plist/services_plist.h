@@ -10,8 +10,9 @@
 
 /// The provider's "TPServices" value, or none. runnable is set to true,
 /// then to false when the provider is a bundle with services whose
-/// executable exists and cannot run.
-TPObjectRef servicesPLForFile(const TPString& path, bool& runnable);
+/// executable exists and cannot run. isDirectory (optional) is set to
+/// whether path, following links, named a directory: a bundle.
+TPObjectRef servicesPLForFile(const TPString& path, bool& runnable, bool* isDirectory = nullptr);
 
 /// The bundle's "TPServices" value, or none; judges the executable named by
 /// "TPExecutable" (joined to the bundle path) or else defaultExecutable.

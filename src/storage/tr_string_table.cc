@@ -87,7 +87,8 @@ const char* TRStringTableInsert(TRStringTable* table, const char* string, uint32
     return nullptr;
   }
   ensureIndex(table);
-  const char* result = TRHashGet(table->hashTable, string);
+  const std::size_t hash = TRHashOfString(string);
+  const char* result = TRHashGet(table->hashTable, string, hash);
   if (!result) {
     std::size_t length = std::strlen(string);
     if (length >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
@@ -95,7 +96,7 @@ const char* TRStringTableInsert(TRStringTable* table, const char* string, uint32
     }
     char* block = allocateString(table, static_cast<int32_t>(length));
     std::memcpy(block, string, length + 1);
-    TRHashInsert(table->hashTable, block);
+    TRHashInsert(table->hashTable, block, hash);
     result = block;
   }
   if (offset) *offset = static_cast<uint32_t>(result - stackBase(table));
