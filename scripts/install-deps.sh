@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev llvm
   python3 time nlohmann-json3-dev valgrind
+  pkg-config mandoc
 )
 
 missing=()

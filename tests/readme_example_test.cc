@@ -25,4 +25,11 @@ TEST(ReadmeExample, TheDumpOfTheExampleTreeIsTheOneTheReadmeShows) {
   EXPECT_EQ(run.out, readme.substr(start, end - start));
 }
 
+TEST(ReadmeExample, TheLibraryExampleIsTheFileTheSuiteBuilds) {
+  std::string readme = readFile(std::string(OFFERSCAN_SOURCE_DIR) + "/README.md");
+  std::string example = readFile(std::string(OFFERSCAN_SOURCE_DIR) + "/examples/services_menu.c");
+  ASSERT_NE(example, "");
+  EXPECT_NE(readme.find("```c\n" + example + "```\n"), std::string::npos);
+}
+
 }  // namespace
