@@ -11,7 +11,7 @@ set -euo pipefail
 seconds=${1:?usage: fuzz/run.sh SECONDS [BUILD_DIR]}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${2:-$root/build-fuzz}
-read -r -a targets <<<"${FUZZ_TARGETS:-property_list strings_file object_file request_text}"
+read -r -a targets <<<"${FUZZ_TARGETS:-property_list strings_file object_file request_text cache_reader}"
 
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja \
   -DOFFERSCAN_FUZZ=ON -DOFFERSCAN_TESTS=OFF -DOFFERSCAN_PROFILE=OFF >/dev/null

@@ -45,4 +45,6 @@ expect "offerscan-inspect cache file" "$(printf 'abdir\nabfile')" \
   "$(complete_words "$completions/offerscan-inspect" _offerscan_inspect offerscan-inspect ab)"
 expect "offerscan-inspect --explain directories" "abdir" \
   "$(complete_words "$completions/offerscan-inspect" _offerscan_inspect offerscan-inspect --explain x ab)"
+expect "offerscan-inspect option value" "" \
+  "$(complete_words "$completions/offerscan-inspect" _offerscan_inspect offerscan-inspect --send ab)"
 exit $((failures > 0))

@@ -1,11 +1,13 @@
 // Replays every fuzzing seed through the same harness the fuzz targets use,
 // so that ordinary builds exercise the corpora too. Seeds named "ok-" must
 // parse and "bad-" must raise a parse error; object files named "section-"
-// must give their "__services" section and "none-" must give no section.
+// must give their "__services" section and "none-" must give no section;
+// caches named "ok-" must open and "bad-" must be refused.
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "../fuzz/cache_reader_harness.h"
 #include "../fuzz/fuzz_harness.h"
 #include "run_helper.h"
 
@@ -54,6 +56,20 @@ TEST(FuzzCorpus, ObjectFileSeeds) {
     }
     if (hasPrefix(file, "none-")) {
       EXPECT_EQ(found, 0) << file;
+    }
+  }
+}
+
+TEST(FuzzCorpus, CacheReaderSeeds) {
+  std::vector<fs::path> files = seeds("cache_reader");
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    bool opened = fuzzCacheReader(readFile(file.string()));
+    if (hasPrefix(file, "ok-")) {
+      EXPECT_TRUE(opened) << file;
+    }
+    if (hasPrefix(file, "bad-")) {
+      EXPECT_FALSE(opened) << file;
     }
   }
 }

@@ -1,6 +1,6 @@
 // Whole runs over random provider trees. Whatever the tree holds, a run ends
 // with status 0 and a valid cache that the inspector prints exactly as the
-// run printed it, or with status 1 on a malformed services value and the old
+// run printed it and the reader library answers queries on, or with status 1 on a malformed services value and the old
 // cache kept; it never crashes, hangs, leaves its lock, or trips a sanitizer
 // when the suite is built with them.
 //
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "../fuzz/cache_reader_harness.h"
 #include "hostile_tree.h"
 #include "provider_fixtures.h"
 #include "run_helper.h"
@@ -79,6 +80,8 @@ void runOnTree(uint64_t seed, Tally& tally) {
   RunResult inspected = runInspectBinary(tree, {tree.cachePath()});
   EXPECT_EQ(inspected.status, 0) << inspected.err;
   EXPECT_EQ(inspected.out, run.out) << "the cache is not what the run printed";
+  // The reader library opens it and answers every query as a scan would.
+  EXPECT_TRUE(fuzzCacheReader(readFile(tree.cachePath())));
 
   std::vector<std::string> debugArguments = hostile.arguments;
   debugArguments.insert(debugArguments.begin(), "-d");

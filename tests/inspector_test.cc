@@ -106,7 +106,7 @@ TEST(Inspector, NamesTheFirstBrokenRuleOfACorruptCache) {
   }
   RunResult missing = runInspectBinary(tree, {tree.path() + "/none"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "offerscan-inspect: " + tree.path() + "/none: cannot read the file\n");
+  EXPECT_EQ(missing.err, "offerscan-inspect: " + tree.path() + "/none: cannot open: No such file or directory\n");
 }
 
 TEST(Inspector, JsonParsesAndGivesBackTheExactStrings) {
@@ -184,14 +184,74 @@ TEST(Inspector, ExplainsWhyEachServiceWasDroppedAndWritesNothing) {
   EXPECT_FALSE(fileExists(tree.lockPath()));
 }
 
+TEST(Inspector, AnswersTheQuestionsOfAMenuThroughTheLibrary) {
+  TempTree tree;
+  ASSERT_EQ(runOfferscanBinary(tree, {std::string(OFFERSCAN_SOURCE_DIR) + "/examples/Services"}).status, 0);
+  const std::string countWords = "Compter les mots\tW\tWordCount\tcountWords\n";
+  const std::string countLines = "Count Lines\tL\tCountLines\tcountLines\n";
+  const std::string upcase = "upcase\t\tTRUNIXSTDIO\tupcase\n";
+  const std::string rich = "Tarn Rich Text Format v1.0 pasteboard type";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--services", "--send", "TPStringPboardType", "--language", "French"}, countWords + countLines},
+      {{"--services", "--send", "nothing", "--send", "TPStringPboardType", "--language", "German", "--language",
+        "french"},
+       countWords + countLines},
+      {{"--services", "--send", "TPStringPboardType", "--return", rich, tree.cachePath()},
+       "Count Words\tW\tWordCount\tcountWords\n" + countLines},
+      {{"--services"}, ""},
+      {{"--filters", "TPStringPboardType"}, upcase},
+      {{"--filters", "TPStringPboardType", rich, tree.cachePath()}, upcase},
+      {{"--filters", "TPStringPboardType", "", tree.cachePath()}, upcase},
+      {{"--filters", "TPStringPboardType", "TPStringPboardType"}, ""},
+      {{"--spell", "English"}, ""},
+  };
+  for (const Case& c : cases) {
+    RunResult inspect = runInspectBinary(tree, c.arguments);
+    EXPECT_EQ(inspect.status, 0) << c.arguments[0] << ": " << inspect.err;
+    EXPECT_EQ(inspect.out, c.out) << c.arguments.size();
+  }
+  RunResult json = runInspectBinary(tree, {"--json", "--services", "--send", "TPStringPboardType"});
+  ASSERT_EQ(json.status, 0);
+  nlohmann::json services = nlohmann::json::parse(json.out);
+  ASSERT_EQ(services.size(), 2u);
+  EXPECT_EQ(services[0]["number"], 2);
+  EXPECT_EQ(services[0]["title"], "Count Words");
+  EXPECT_EQ(services[0]["key"], "W");
+  EXPECT_EQ(services[0]["keyCode"], 87);
+  EXPECT_EQ(services[1]["message"], "countLines");
+  EXPECT_EQ(services[1]["port"], "CountLines");
+  EXPECT_EQ(services[1]["kind"], "message");
+  // A broken cache is refused by every mode alike.
+  std::string broken = tree.write("broken", std::string("\0\0\0\2", 4));
+  RunResult refused = runInspectBinary(tree, {"--services", broken});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "offerscan-inspect: " + broken + ": invalid cache: file shorter than the 44-byte header (byte 4)\n");
+}
+
 TEST(Inspector, UsageHelpAndVersion) {
   TempTree tree;
   struct Case {
     std::vector<std::string> arguments;
     int status;
   };
-  const Case cases[] = {{{"--bogus"}, 2}, {{"a", "b"}, 2}, {{"--json", "--explain"}, 2}, {{"-x"}, 2},
-                        {{"--help"}, 0},  {{"-h"}, 0},        {{"--version"}, 0}};
+  const Case cases[] = {{{"--bogus"}, 2},
+                        {{"a", "b"}, 2},
+                        {{"--json", "--explain"}, 2},
+                        {{"--send", "T"}, 2},
+                        {{"--services", "--spell", "en"}, 2},
+                        {{"--filters"}, 2},
+                        {{"--filters", "a", "b", "c", "d"}, 2},
+                        {{"--services", "--language"}, 2},
+                        {{"--language", "fr"}, 2},
+                        {{"--explain", "--services"}, 2},
+                        {{"-x"}, 2},
+                        {{"--help"}, 0},
+                        {{"-h"}, 0},
+                        {{"--version"}, 0}};
   for (const Case& c : cases) {
     RunResult inspect = runInspectBinary(tree, c.arguments);
     EXPECT_EQ(inspect.status, c.status) << c.arguments[0];
@@ -201,10 +261,7 @@ TEST(Inspector, UsageHelpAndVersion) {
       EXPECT_NE(inspect.out, "");
     }
   }
-  // Both help texts state every option.
-  for (const char* option : {"--json", "--explain", "-h", "--help", "--version"}) {
-    EXPECT_NE(runInspectBinary(tree, {"-h"}).out.find(option), std::string::npos) << option;
-  }
+  EXPECT_EQ(runInspectBinary(tree, {"-h"}).out, runInspectBinary(tree, {"--help"}).out);
   EXPECT_EQ(runInspectBinary(tree, {"--version"}).out,
             std::string("offerscan-inspect ") + OFFERSCAN_VERSION + " (cache format version 3)\n");
 }

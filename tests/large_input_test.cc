@@ -14,22 +14,11 @@
 #include "provider_fixtures.h"
 #include "run_helper.h"
 #include "sparse_file.h"
+#include "under_sanitizer.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underSanitizer = true;
-#else
-constexpr bool underSanitizer = false;
-#endif
-#else
-constexpr bool underSanitizer = false;
-#endif
 
 // A memory limit for the run, in KiB: the 20 MB lists must parse below it.
 constexpr int memoryLimitKiB = 190000;

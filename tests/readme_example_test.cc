@@ -42,4 +42,11 @@ TEST(ReadmeExample, TheDumpAndTheExplanationOfTheExampleTreeAreTheOnesTheReadmeS
   }
 }
 
+TEST(ReadmeExample, TheLibraryExampleIsTheFileTheSuiteBuilds) {
+  std::string readme = readFile(std::string(OFFERSCAN_SOURCE_DIR) + "/README.md");
+  std::string example = readFile(std::string(OFFERSCAN_SOURCE_DIR) + "/examples/services_menu.c");
+  ASSERT_NE(example, "");
+  EXPECT_NE(readme.find("```c\n" + example + "```\n"), std::string::npos);
+}
+
 }  // namespace

@@ -1,7 +1,6 @@
 #include "cache/cache_check.h"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -141,7 +140,6 @@ class Checker {
   }
 
   bool checkEntries() {
-    entries_.reserve(h_.entryCount);
     for (uint32_t n = 0; n < h_.entryCount; ++n) {
       std::size_t at = headerSize + std::size_t{entrySize} * n;
       Entry e = readEntry(file_, at);
@@ -156,15 +154,18 @@ class Checker {
       }
       if (e.isHead > 1) return fail("isHead is neither 0 nor 1", at + entryAt::isHead);
       if ((e.flags & ~knownEntryFlags) != 0) return fail("flags hold unknown bits", at + entryAt::flags);
-      entries_.push_back(e);
     }
     return true;
   }
 
+  // Entries are read again from the file where needed rather than kept:
+  // the check holds no more than a few words per type group.
+  Entry entry(uint32_t number) const { return readEntry(file_, headerSize + std::size_t{entrySize} * (number - 1)); }
+
   bool checkHeadsAndGroups() {
     std::vector<uint32_t> heads;
-    for (uint32_t n = 0; n < h_.entryCount; ++n) {
-      if (entries_[n].isHead) heads.push_back(n + 1);
+    for (uint32_t n = 1; n <= h_.entryCount; ++n) {
+      if (readBigEndian16(file_, fieldOf(n, entryAt::isHead)) != 0) heads.push_back(n);
     }
     if (heads.size() != h_.headCount) return fail("head count differs from the entries marked isHead", headerAt::headCount);
     for (uint32_t i = 0; i < h_.headCount; ++i) {
@@ -172,17 +173,15 @@ class Checker {
         return fail("heads list disagrees with isHead", h_.headsOffset + 4 * std::size_t{i});
       }
     }
+    uint32_t duplicate = firstHeadOfTypesSeenBefore(heads);
     // Every type group is one chain from its head through next, in table order.
-    std::map<std::pair<uint16_t, uint16_t>, uint32_t> groupHead;  // types -> head's entry number
     std::vector<bool> reached(h_.entryCount, false);
     for (uint32_t g = 0; g < h_.headCount; ++g) {
       uint32_t number = heads[g];
-      const Entry& head = entries_[number - 1];
-      if (!groupHead.emplace(std::pair(head.lists[0], head.lists[1]), number).second) {
-        return fail("two heads with the same send and return types", fieldOf(number, entryAt::isHead));
-      }
+      const Entry head = entry(number);
+      if (g == duplicate) return fail("two heads with the same send and return types", fieldOf(number, entryAt::isHead));
       for (uint32_t current = number;;) {
-        const Entry& e = entries_[current - 1];
+        const Entry e = entry(current);
         if (e.head != g) return fail("head ordinal is not its group's", fieldOf(current, entryAt::head));
         if (e.lists[0] != head.lists[0] || e.lists[1] != head.lists[1]) {
           return fail("next chain leaves its type group", fieldOf(current, entryAt::sendTypes));
@@ -193,7 +192,9 @@ class Checker {
           return fail("next is not a later entry", fieldOf(current, entryAt::next));
         }
         current = static_cast<uint32_t>(e.next);
-        if (entries_[current - 1].isHead) return fail("next chain reaches another head", fieldOf(current, entryAt::isHead));
+        if (readBigEndian16(file_, fieldOf(current, entryAt::isHead)) != 0) {
+          return fail("next chain reaches another head", fieldOf(current, entryAt::isHead));
+        }
       }
     }
     for (uint32_t n = 0; n < h_.entryCount; ++n) {
@@ -202,13 +203,30 @@ class Checker {
     return true;
   }
 
+  // The ordinal of the first head whose send and return lists an earlier
+  // head already has; headCount when there is none. Sorting keeps it
+  // O(n log n) whatever the file holds.
+  uint32_t firstHeadOfTypesSeenBefore(const std::vector<uint32_t>& heads) const {
+    std::vector<uint64_t> keys;  // types << 32 | ordinal
+    keys.reserve(heads.size());
+    for (uint32_t g = 0; g < heads.size(); ++g) {
+      const Entry head = entry(heads[g]);
+      keys.push_back((uint64_t{head.lists[0]} << 16 | head.lists[1]) << 32 | g);
+    }
+    std::sort(keys.begin(), keys.end());
+    uint32_t first = h_.headCount;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+      if (keys[i] >> 32 == keys[i - 1] >> 32) first = std::min(first, static_cast<uint32_t>(keys[i]));
+    }
+    return first;
+  }
+
   static std::size_t fieldOf(uint32_t number, std::size_t field) {
     return headerSize + std::size_t{entrySize} * (number - 1) + field;
   }
 
   std::span<const uint8_t> file_;
   Header h_{};
-  std::vector<Entry> entries_;
   std::optional<CacheProblem> problem_;
 };
 

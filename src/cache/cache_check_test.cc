@@ -43,6 +43,7 @@ TEST(CacheCheck, NamesTheFirstBrokenRuleAndItsOffset) {
       {"flags hold unknown bits", [](auto& b) { put16(b, 44 + 38, 0x80); }, 44 + 38},
       {"reserved word is not 0", [](auto& b) { put32(b, 40, 1); }, 40},
       {"entry count not between 1 and 32767", [](auto& b) { put32(b, 4, 0); }, 4},
+      {"two heads with the same send and return types", [](auto& b) { put16(b, 44 + 48 + 20, 1); }, 44 + 48 + 32},
   };
   ASSERT_EQ((stringsOffset + 11 + 3) & ~std::size_t{3}, listsOffset);
   for (const Case& c : cases) {

@@ -4,18 +4,20 @@
 #include <optional>
 #include <span>
 
-#include "cache/cache_check.h"
-#include "driver/run.h"
+#include "cache/cache_location.h"
+#include "cache/offercache_handle.h"
 #include "driver/verbose_dump.h"
 #include "inspect/native_image.h"
 #include "offerscan_version.h"
-#include "platform/tp_data.h"
-#include "platform/tp_process.h"
 
 namespace {
 
 const char* const usage =
     "usage: offerscan-inspect [--json] [FILE]\n"
+    "       offerscan-inspect [--json] --services [--send TYPE]... [--return TYPE]...\n"
+    "                         [--language LANGUAGE]... [FILE]\n"
+    "       offerscan-inspect [--json] [--language LANGUAGE]... --filters FROM [TO [FILE]]\n"
+    "       offerscan-inspect [--json] [--language LANGUAGE]... --spell LANGUAGE [FILE]\n"
     "       offerscan-inspect --explain [DIR ...]\n"
     "       offerscan-inspect -h | --help | --version\n";
 
@@ -25,12 +27,21 @@ const char* const help =
     "With --explain, runs the search that \"offerscan -d\" runs, over the standard\n"
     "directories and the DIRs given, and tells for each provider, service and\n"
     "skipped file what became of it. Nothing is locked or written.\n"
+    "With --services, --filters or --spell, answers what a menu asks, through\n"
+    "liboffercache: one entry per line (title, key equivalent, port, message,\n"
+    "separated by tabs), or a JSON array.\n"
     "\n"
-    "  --json     print the cache as JSON\n"
-    "  --explain  explain what a run would find\n"
-    "  -h, --help print this help\n"
-    "  --version  print the version\n"
-    "  --         what follows is FILE or DIRs, even if it begins with \"-\"\n"
+    "  --json               print the cache, or the answer, as JSON\n"
+    "  --explain            explain what a run would find\n"
+    "  --services           the message services for a selection\n"
+    "  --send TYPE          a type the selection can be sent as (repeatable)\n"
+    "  --return TYPE        a type the caller accepts back (repeatable)\n"
+    "  --language LANG      a preferred language for titles and keys (repeatable)\n"
+    "  --filters FROM [TO]  the filters from type FROM (to type TO; \"\" for any)\n"
+    "  --spell LANGUAGE     the spell checkers for LANGUAGE\n"
+    "  -h, --help           print this help\n"
+    "  --version            print the version\n"
+    "  --                   what follows is FILE or DIRs, even if it begins with \"-\"\n"
     "\n"
     "Exit status: 0 valid cache, 1 invalid or unreadable cache, 2 usage error.\n";
 
@@ -39,24 +50,23 @@ int usageError(const std::string& problem) {
   return 2;
 }
 
-std::optional<std::string> defaultCachePath() {
-  std::optional<TPString> plinth = TPPlinthDirectoryForUser(nullptr, 1);
-  if (!plinth) return std::nullopt;
-  return runPathsFor(plinth->stringByAppendingPathComponent("services")).cachePath.fileSystemRepresentation();
+// The cache opened, checked and mapped by the reader library; a message and
+// none when it cannot be used.
+offercache* openCache(const std::optional<std::string>& path) {
+  char message[4352];  // a path of PATH_MAX bytes and the reason
+  offercache* cache = offercache_open(path ? path->c_str() : nullptr, message, sizeof message);
+  if (cache == nullptr) {
+    if (!path && !cacheHomeDirectory()) {
+      std::fprintf(stderr, "offerscan-inspect: couldn't get home directory.\n");
+    } else {
+      std::fprintf(stderr, "offerscan-inspect: %s\n", message);
+    }
+  }
+  return cache;
 }
 
-int inspectCache(const std::string& path, bool json) {
-  std::optional<TPData> data = TPData::dataWithContentsOfFile(TPString::stringWithCString(path));
-  if (!data) {
-    std::fprintf(stderr, "offerscan-inspect: %s: cannot read the file\n", path.c_str());
-    return 1;
-  }
-  std::span<const uint8_t> file(data->bytes(), data->length());
-  if (std::optional<CacheProblem> problem = checkCacheImage(file)) {
-    std::fprintf(stderr, "offerscan-inspect: %s: invalid cache: %s (byte %zu)\n", path.c_str(),
-                 problem->rule.c_str(), problem->offset);
-    return 1;
-  }
+int inspectCache(const offercache* cache, bool json) {
+  std::span<const uint8_t> file = cache->file;
   if (json) {
     std::fputs(cacheAsJson(decodeCache(file)).c_str(), stdout);
   } else if (!file.empty()) {
@@ -66,10 +76,18 @@ int inspectCache(const std::string& path, bool json) {
   return 0;
 }
 
+// The value of an option that takes one; none (a usage error) at the end.
+std::optional<std::string> optionValue(const std::vector<std::string>& arguments, std::size_t& i) {
+  if (i + 1 >= arguments.size()) return std::nullopt;
+  return arguments[++i];
+}
+
 }  // namespace
 
 int runInspector(const std::vector<std::string>& arguments) {
   bool json = false, explain = false;
+  std::optional<CacheQuery::Mode> mode;
+  CacheQuery query;
   std::vector<std::string> operands;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -87,6 +105,20 @@ int runInspector(const std::vector<std::string>& arguments) {
       json = true;
     } else if (argument == "--explain") {
       explain = true;
+    } else if (argument == "--services" || argument == "--filters") {
+      if (mode) return usageError("one of --services, --filters and --spell at most");
+      mode = argument == "--services" ? CacheQuery::Mode::services : CacheQuery::Mode::filters;
+    } else if (argument == "--send" || argument == "--return" || argument == "--language" || argument == "--spell") {
+      std::optional<std::string> value = optionValue(arguments, i);
+      if (!value) return usageError(argument + " needs a value");
+      if (argument == "--send") query.sendTypes.push_back(*value);
+      if (argument == "--return") query.returnTypes.push_back(*value);
+      if (argument == "--language") query.languages.push_back(*value);
+      if (argument == "--spell") {
+        if (mode) return usageError("one of --services, --filters and --spell at most");
+        mode = CacheQuery::Mode::spellCheckers;
+        query.language = *value;
+      }
     } else if (argument == "--") {
       operands.insert(operands.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
       break;
@@ -97,14 +129,25 @@ int runInspector(const std::vector<std::string>& arguments) {
     }
   }
   if (explain) {
-    if (json) return usageError("--json and --explain do not go together");
+    if (json || mode) return usageError("--explain goes with no other option");
     return explainSearch(operands);
   }
-  if (operands.size() > 1) return usageError("one cache file at most");
-  std::optional<std::string> path = operands.empty() ? defaultCachePath() : std::optional(operands[0]);
-  if (!path) {
-    std::fprintf(stderr, "offerscan-inspect: couldn't get home directory.\n");
-    return 1;
+  if ((!query.sendTypes.empty() || !query.returnTypes.empty()) && mode != CacheQuery::Mode::services) {
+    return usageError("--send and --return go with --services");
   }
-  return inspectCache(*path, json);
+  if (!query.languages.empty() && !mode) return usageError("--language goes with --services, --filters or --spell");
+  if (mode == CacheQuery::Mode::filters) {
+    if (operands.empty()) return usageError("--filters needs a type");
+    if (operands.size() > 3) return usageError("one cache file at most");
+    query.from = operands[0];
+    if (operands.size() > 1) query.to = operands[1];
+    operands.erase(operands.begin(), operands.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(operands.size(), 2)));
+  }
+  if (operands.size() > 1) return usageError("one cache file at most");
+  offercache* cache = openCache(operands.empty() ? std::nullopt : std::optional(operands[0]));
+  if (cache == nullptr) return 1;
+  if (mode) query.mode = *mode;
+  int status = mode ? answerCacheQuery(cache, query, json) : inspectCache(cache, json);
+  offercache_close(cache);
+  return status;
 }

@@ -12,6 +12,22 @@
 /// exit status: 0 valid, 1 invalid or unreadable cache, 2 usage error.
 int runInspector(const std::vector<std::string>& arguments);
 
+struct offercache;
+
+/// A question a menu asks, answered through the reader library.
+struct CacheQuery {
+  enum class Mode { services, filters, spellCheckers } mode = Mode::services;
+  std::vector<std::string> sendTypes, returnTypes, languages;
+  std::string from, to, language;  // to empty: any type
+};
+
+/// Prints the entries that answer the query, one per line (title, key
+/// equivalent, port, message; tab-separated) or as a JSON array. Returns 0.
+int answerCacheQuery(const offercache* cache, const CacheQuery& query, bool json);
+
+/// Cache bytes as a JSON string: each byte read as ISO-8859-1.
+std::string jsonTextOfCacheBytes(const std::string& bytes);
+
 /// The cache as JSON text (one object, ending with a newline).
 std::string cacheAsJson(const DecodedCache& cache);
 

@@ -7,22 +7,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Cache strings are bytes in the default C string encoding, ISO-8859-1:
-// each byte becomes the character of the same value, so a reader gets the
-// exact bytes back by encoding the JSON string as ISO-8859-1.
-std::string latin1ToUtf8(const std::string& bytes) {
-  std::string utf8;
-  utf8.reserve(bytes.size());
-  for (unsigned char b : bytes) {
-    if (b < 0x80) {
-      utf8 += static_cast<char>(b);
-    } else {
-      utf8 += static_cast<char>(0xC0 | (b >> 6));
-      utf8 += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
-  return utf8;
-}
+std::string latin1ToUtf8(const std::string& bytes) { return jsonTextOfCacheBytes(bytes); }
 
 const char* kindName(uint16_t flags) {
   if (flags & flagSpellChecker) return "spell checker";
@@ -64,6 +49,23 @@ Json keys(const std::vector<std::pair<std::string, uint32_t>>& pairs) {
 }
 
 }  // namespace
+
+// Cache strings are bytes in the default C string encoding, ISO-8859-1:
+// each byte becomes the character of the same value, so a reader gets the
+// exact bytes back by encoding the JSON string as ISO-8859-1.
+std::string jsonTextOfCacheBytes(const std::string& bytes) {
+  std::string utf8;
+  utf8.reserve(bytes.size());
+  for (unsigned char b : bytes) {
+    if (b < 0x80) {
+      utf8 += static_cast<char>(b);
+    } else {
+      utf8 += static_cast<char>(0xC0 | (b >> 6));
+      utf8 += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return utf8;
+}
 
 std::string cacheAsJson(const DecodedCache& cache) {
   Json entries = Json::array();

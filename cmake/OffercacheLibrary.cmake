@@ -1,0 +1,60 @@
+# liboffercache: the reader of the cache for the programs that use it, built
+# from src/cache as a shared library (with soname) and a static one, with
+# its header, pkg-config file and CMake package. Only the offercache_*
+# functions are exported; the rest stays inside.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(OFFERCACHE_SOURCES
+  ${PROJECT_SOURCE_DIR}/src/cache/cache_check.cc ${PROJECT_SOURCE_DIR}/src/cache/cache_location.cc
+  ${PROJECT_SOURCE_DIR}/src/cache/offercache_open.cc
+  ${PROJECT_SOURCE_DIR}/src/cache/offercache_entries.cc ${PROJECT_SOURCE_DIR}/src/cache/offercache_select.cc
+  ${PROJECT_SOURCE_DIR}/src/cache/offercache_titles.cc)
+add_library(offercache SHARED ${OFFERCACHE_SOURCES})
+add_library(offercache_static STATIC ${OFFERCACHE_SOURCES})
+foreach(target offercache offercache_static)
+  target_include_directories(${target}
+    PRIVATE ${PROJECT_SOURCE_DIR}/src
+    INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src/cache> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME offercache
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    POSITION_INDEPENDENT_CODE ON)
+endforeach()
+set_target_properties(offercache PROPERTIES
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR}
+  PUBLIC_HEADER src/cache/offercache.h)
+target_link_options(offercache PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/offercache.map)
+set_property(TARGET offercache APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/offercache.map)
+if(NOT OFFERSCAN_SANITIZE)
+  # Every symbol the library needs is resolved when it is linked.
+  target_link_options(offercache PRIVATE -Wl,--no-undefined)
+endif()
+
+install(TARGETS offercache EXPORT offercacheTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+install(TARGETS offercache_static EXPORT offercacheTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(EXPORT offercacheTargets NAMESPACE offercache::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/offercache COMPONENT development)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/offercacheConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/offercacheConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/offercache)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/offercacheConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/offercacheConfig.cmake ${PROJECT_BINARY_DIR}/offercacheConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/offercache COMPONENT development)
+# Directories given as absolute paths are written as they are.
+foreach(kind LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(OFFERCACHE_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+  else()
+    set(OFFERCACHE_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/offercache.pc.in ${PROJECT_BINARY_DIR}/offercache.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/offercache.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+install(FILES man/offercache.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)

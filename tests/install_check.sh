@@ -1,0 +1,78 @@
+#!/bin/sh
+# Installs the build into a DESTDIR and uses liboffercache from outside, as
+# another program would: a C program built with only the flags of
+# "pkg-config --cflags --libs offercache", and a CMake project that finds
+# the package (shared and static), each run on a cache made from
+# examples/Services. Also checks what each install component holds.
+# Usage: install_check.sh BUILD_DIR SOURCE_DIR [EXTRA_CFLAGS]
+set -eu
+build=$1
+source=$2
+extra=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "install_check: $*" >&2; exit 1; }
+
+DESTDIR=$work/root cmake --install "$build" >/dev/null
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+so=$(find "$work/root" -name liboffercache.so.1 -type l)
+[ -n "$so" ] || fail "no liboffercache.so.1 installed"
+libdir=$(dirname "$so")
+for file in "$libdir/liboffercache.so" "$libdir/liboffercache.a" "$libdir/pkgconfig/offercache.pc" \
+            "$libdir/cmake/offercache/offercacheConfig.cmake" "$work/root$prefix/include/offercache.h" \
+            "$work/root$prefix/share/man/man3/offercache.3"; do
+  [ -e "$file" ] || fail "not installed: $file"
+done
+soname=$(readelf -d "$so" | sed -n 's/.*SONAME.*\[\(.*\)\].*/\1/p')
+[ "$soname" = liboffercache.so.1 ] || fail "soname is '$soname'"
+
+# The components the packages are made of.
+DESTDIR=$work/runtime cmake --install "$build" --component runtime >/dev/null
+runtime=$(cd "$work/runtime" && find . -type f -o -type l | sed 's|.*/||' | sort | tr '\n' ' ')
+[ "$runtime" = "liboffercache.so.1 liboffercache.so.1.0 " ] || fail "runtime component holds: $runtime"
+DESTDIR=$work/development cmake --install "$build" --component development >/dev/null
+development=$(cd "$work/development" && find . -type f -o -type l | sed 's|.*/||' | sort | tr '\n' ' ')
+case "$development" in
+  *liboffercache.so.1*) fail "development component holds the runtime library: $development" ;;
+esac
+for file in liboffercache.so liboffercache.a offercache.h offercache.pc offercache.3 offercacheConfig.cmake \
+            offercacheConfigVersion.cmake offercacheTargets.cmake; do
+  case " $development" in
+    *" $file "*) ;;
+    *) fail "development component lacks $file: $development" ;;
+  esac
+done
+
+mkdir -p "$work/home"
+HOME=$work/home TARN_ROOT=/nonexistent "$build/offerscan" "$source/examples/Services" >/dev/null
+expected=$(printf 'Compter les mots\tCtrl-W\nCount Lines\tCtrl-L')
+
+cp "$source/examples/services_menu.c" "$work/outside.c"
+flags=$(PKG_CONFIG_LIBDIR=$libdir/pkgconfig PKG_CONFIG_PATH= PKG_CONFIG_SYSROOT_DIR=$work/root \
+        pkg-config --cflags --libs offercache)
+# shellcheck disable=SC2086
+cc $extra -o "$work/outside" "$work/outside.c" $flags
+out=$(HOME=$work/home LD_LIBRARY_PATH=$libdir "$work/outside")
+[ "$out" = "$expected" ] || fail "pkg-config program printed: $out"
+
+mkdir -p "$work/project"
+cat >"$work/project/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(outside C CXX)
+find_package(offercache 1 REQUIRED)
+add_executable(shared_menu ../outside.c)
+target_link_libraries(shared_menu PRIVATE offercache::offercache)
+add_executable(static_menu ../outside.c)
+target_link_libraries(static_menu PRIVATE offercache::offercache_static)
+CMAKE
+cmake -S "$work/project" -B "$work/project/build" -DCMAKE_PREFIX_PATH="$work/root$prefix" \
+  -DCMAKE_C_FLAGS="$extra" -DCMAKE_CXX_FLAGS="$extra" -DCMAKE_EXE_LINKER_FLAGS="$extra" >/dev/null
+cmake --build "$work/project/build" >/dev/null
+for program in shared_menu static_menu; do
+  out=$(HOME=$work/home LD_LIBRARY_PATH=$libdir "$work/project/build/$program")
+  [ "$out" = "$expected" ] || fail "$program printed: $out"
+done
+if readelf -d "$work/project/build/static_menu" | grep -q liboffercache; then
+  fail "static_menu needs the shared library"
+fi
+echo "install_check: ok"
