@@ -1,12 +1,17 @@
 // offerscan-inspect: its dump, its checks, its JSON and its explanations.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <functional>
 #include <nlohmann/json.hpp>
 
 #include "offerscan_version.h"
 #include "provider_fixtures.h"
 #include "run_helper.h"
+#include "synthetic_cache.h"
+#include "under_sanitizer.h"
 
 namespace {
 
@@ -59,6 +64,14 @@ TEST(Inspector, AnEmptyCacheIsValidAndPrintsNothing) {
   RunResult inspect = runInspectBinary(tree, {});
   EXPECT_EQ(inspect.status, 0);
   EXPECT_EQ(inspect.out, "");
+  // Still a cache of the current format, not of a version 0.
+  RunResult json = runInspectBinary(tree, {"--json"});
+  ASSERT_EQ(json.status, 0);
+  nlohmann::ordered_json document = nlohmann::ordered_json::parse(json.out);
+  EXPECT_EQ(document["header"]["version"], 3);
+  EXPECT_EQ(document["header"]["entryCount"], 0);
+  EXPECT_EQ(document["entries"], nlohmann::ordered_json::array());
+  EXPECT_EQ(json.out, document.dump(2) + "\n");
 }
 
 TEST(Inspector, NamesTheFirstBrokenRuleOfACorruptCache) {
@@ -121,6 +134,8 @@ TEST(Inspector, JsonParsesAndGivesBackTheExactStrings) {
   RunResult inspect = runInspectBinary(tree, {"--json"});
   ASSERT_EQ(inspect.status, 0);
   nlohmann::json document = nlohmann::json::parse(inspect.out);
+  // Written entry by entry, yet laid out as one indented document.
+  EXPECT_EQ(inspect.out, nlohmann::ordered_json::parse(inspect.out).dump(2) + "\n");
   EXPECT_EQ(document["header"]["version"], 3);
   ASSERT_EQ(document["entries"].size(), cache.entries.size());
   EXPECT_EQ(document["heads"].get<std::vector<uint32_t>>(), cache.heads);
@@ -264,6 +279,53 @@ TEST(Inspector, UsageHelpAndVersion) {
   EXPECT_EQ(runInspectBinary(tree, {"-h"}).out, runInspectBinary(tree, {"--help"}).out);
   EXPECT_EQ(runInspectBinary(tree, {"--version"}).out,
             std::string("offerscan-inspect ") + OFFERSCAN_VERSION + " (cache format version 3)\n");
+}
+
+// Runs offerscan-inspect with its standard output on the file at outputPath.
+RunResult inspectInto(const TempTree& tree, const std::vector<std::string>& arguments, const char* outputPath,
+                      const std::string& shellPrefix = "") {
+  RunOptions options;
+  options.timeLimitSeconds = 120;
+  options.standardOutput = ::open(outputPath, O_WRONLY | O_CLOEXEC);
+  EXPECT_GE(options.standardOutput, 0);
+  std::vector<std::string> command = arguments;
+  if (shellPrefix.empty()) {
+    options.program = OFFERSCAN_INSPECT_BINARY;
+  } else {
+    options.program = "/bin/sh";
+    command.insert(command.begin(), {"-c", shellPrefix + " && exec \"$0\" \"$@\"", OFFERSCAN_INSPECT_BINARY});
+  }
+  RunResult result = runOfferscanBinary(tree, command, options);
+  ::close(options.standardOutput);
+  return result;
+}
+
+TEST(Inspector, EveryModeFailsWhenItsOutputIsLost) {
+  TempTree tree;
+  addMixedProviders(tree);
+  ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
+  const std::vector<std::vector<std::string>> modes = {
+      {},          {"--json"},          {"--services", "--send", "TPStringPboardType"}, {"--json", "--services"},
+      {"--filters", "a"}, {"--explain"}, {"--help"},                                  {"--version"}};
+  for (const std::vector<std::string>& arguments : modes) {
+    RunResult inspect = inspectInto(tree, arguments, "/dev/full");
+    EXPECT_EQ(inspect.status, 1) << (arguments.empty() ? "dump" : arguments[0]);
+    EXPECT_NE(inspect.err.find("offerscan-inspect: error writing standard output.\n"), std::string::npos)
+        << inspect.err;
+  }
+}
+
+// The JSON of the largest cache the format holds is written entry by entry:
+// its memory stays near the file's size, far below the document's.
+TEST(Inspector, JsonOfTheLargestCacheStaysWithinAMemoryLimit) {
+  if (underSanitizer) GTEST_SKIP() << "the sanitizer's own memory exceeds any useful limit";
+  TempTree tree;
+  std::vector<uint8_t> largest = syntheticCache(32767, 1024);
+  const std::string file = tree.write("largest", std::string(largest.begin(), largest.end()));
+  const std::string limitKiB = std::to_string(48 * 1024 + largest.size() / 1024);
+  RunResult inspect = inspectInto(tree, {"--json", file}, "/dev/null", "ulimit -v " + limitKiB);
+  EXPECT_EQ(inspect.status, 0) << inspect.err;
+  EXPECT_EQ(inspect.err, "");
 }
 
 }  // namespace

@@ -59,38 +59,58 @@ class Reader {
   uint32_t stringsOffset_ = 0, stringsSize_ = 0, listsOffset_ = 0;
 };
 
+Reader readerOf(std::span<const uint8_t> file) {
+  Reader r(file);
+  r.setAreas(r.u32(headerAt::stringsOffset), r.u32(headerAt::stringsSize), r.u32(headerAt::listsOffset));
+  return r;
+}
+
+DecodedEntry decodeEntryWith(const Reader& r, uint32_t n) {
+  std::size_t at = cacheHeaderSize + std::size_t{cacheEntrySize} * n;
+  DecodedEntry e;
+  e.message = r.string(r.u32(at + entryAt::message));
+  e.port = r.string(r.u32(at + entryAt::port));
+  e.path = r.string(r.u32(at + entryAt::path));
+  e.userData = r.string(r.u32(at + entryAt::userData));
+  e.host = r.string(r.u32(at + entryAt::host));
+  e.sendTypes = r.strings(r.u16(at + entryAt::sendTypes));
+  e.returnTypes = r.strings(r.u16(at + entryAt::returnTypes));
+  e.menuItems = r.titles(r.u16(at + entryAt::menuItems));
+  e.keyEquivalents = r.keys(r.u16(at + entryAt::keyEquivalents));
+  e.timeout = static_cast<int32_t>(r.u32(at + entryAt::timeout));
+  e.isHead = r.u16(at + entryAt::isHead) != 0;
+  e.next = static_cast<int16_t>(r.u16(at + entryAt::next));
+  e.head = r.u16(at + entryAt::head);
+  e.flags = r.u16(at + entryAt::flags);
+  e.provider = r.string(r.u32(at + entryAt::provider));
+  e.encodedMenuItems = r.titles(r.u16(at + entryAt::encodedMenuItems));
+  e.encodedKeyEquivalents = r.keys(r.u16(at + entryAt::encodedKeyEquivalents));
+  return e;
+}
+
 }  // namespace
 
-DecodedCache decodeCache(std::span<const uint8_t> file) {
-  DecodedCache cache;
-  if (file.size() < cacheHeaderSize) return cache;
+DecodedHeader decodeHeader(std::span<const uint8_t> file) {
+  // An empty file is a valid cache of the current format with no entries.
+  if (file.size() < cacheHeaderSize) return DecodedHeader{};
   Reader r(file);
-  cache.version = r.u32(headerAt::version);
-  uint32_t entryCount = r.u32(headerAt::entryCount);
-  r.setAreas(r.u32(headerAt::stringsOffset), r.u32(headerAt::stringsSize), r.u32(headerAt::listsOffset));
-  for (uint32_t n = 0; n < entryCount; ++n) {
-    std::size_t at = cacheHeaderSize + std::size_t{cacheEntrySize} * n;
-    DecodedEntry e;
-    e.message = r.string(r.u32(at + entryAt::message));
-    e.port = r.string(r.u32(at + entryAt::port));
-    e.path = r.string(r.u32(at + entryAt::path));
-    e.userData = r.string(r.u32(at + entryAt::userData));
-    e.host = r.string(r.u32(at + entryAt::host));
-    e.sendTypes = r.strings(r.u16(at + entryAt::sendTypes));
-    e.returnTypes = r.strings(r.u16(at + entryAt::returnTypes));
-    e.menuItems = r.titles(r.u16(at + entryAt::menuItems));
-    e.keyEquivalents = r.keys(r.u16(at + entryAt::keyEquivalents));
-    e.timeout = static_cast<int32_t>(r.u32(at + entryAt::timeout));
-    e.isHead = r.u16(at + entryAt::isHead) != 0;
-    e.next = static_cast<int16_t>(r.u16(at + entryAt::next));
-    e.head = r.u16(at + entryAt::head);
-    e.flags = r.u16(at + entryAt::flags);
-    e.provider = r.string(r.u32(at + entryAt::provider));
-    e.encodedMenuItems = r.titles(r.u16(at + entryAt::encodedMenuItems));
-    e.encodedKeyEquivalents = r.keys(r.u16(at + entryAt::encodedKeyEquivalents));
-    cache.entries.push_back(std::move(e));
-  }
+  DecodedHeader header;
+  header.version = r.u32(headerAt::version);
+  header.entryCount = r.u32(headerAt::entryCount);
   uint32_t headCount = r.u32(headerAt::headCount), headsOffset = r.u32(headerAt::headsOffset);
-  for (uint32_t i = 0; i < headCount; ++i) cache.heads.push_back(r.u32(headsOffset + 4 * std::size_t{i}));
+  for (uint32_t i = 0; i < headCount; ++i) header.heads.push_back(r.u32(headsOffset + 4 * std::size_t{i}));
+  return header;
+}
+
+DecodedEntry decodeEntry(std::span<const uint8_t> file, uint32_t n) { return decodeEntryWith(readerOf(file), n); }
+
+DecodedCache decodeCache(std::span<const uint8_t> file) {
+  DecodedHeader header = decodeHeader(file);
+  DecodedCache cache;
+  cache.version = header.version;
+  cache.heads = std::move(header.heads);
+  if (header.entryCount == 0) return cache;
+  Reader r = readerOf(file);
+  for (uint32_t n = 0; n < header.entryCount; ++n) cache.entries.push_back(decodeEntryWith(r, n));
   return cache;
 }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "cache/cache_format.h"
+
 struct DecodedEntry {
   std::string message, port, path, userData, host, provider;
   std::vector<std::string> sendTypes, returnTypes;
@@ -22,13 +24,27 @@ struct DecodedEntry {
   uint16_t head = 0;
 };
 
+struct DecodedHeader {
+  uint32_t version = cacheFormatVersion;
+  uint32_t entryCount = 0;
+  /// 1-based entry numbers of the heads list.
+  std::vector<uint32_t> heads;
+};
+
 struct DecodedCache {
-  uint32_t version = 0;
+  uint32_t version = cacheFormatVersion;
   std::vector<DecodedEntry> entries;
   /// 1-based entry numbers of the heads list.
   std::vector<uint32_t> heads;
 };
 
-/// Decodes a cache that checkCacheImage accepted (an empty file gives no
-/// entries).
+// Each decodes a cache that checkCacheImage accepted; an empty file is one of
+// the current version with no entries.
+
+DecodedHeader decodeHeader(std::span<const uint8_t> file);
+
+/// Entry n (0-based, below the header's entry count): one entry at a time
+/// keeps a reader's memory to the size of one entry's lists.
+DecodedEntry decodeEntry(std::span<const uint8_t> file, uint32_t n);
+
 DecodedCache decodeCache(std::span<const uint8_t> file);

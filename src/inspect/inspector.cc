@@ -68,7 +68,7 @@ offercache* openCache(const std::optional<std::string>& path) {
 int inspectCache(const offercache* cache, bool json) {
   std::span<const uint8_t> file = cache->file;
   if (json) {
-    std::fputs(cacheAsJson(decodeCache(file)).c_str(), stdout);
+    writeCacheAsJson(file, stdout);
   } else if (!file.empty()) {
     std::vector<uint8_t> image = nativeImageFromCache(file);
     printRMData(image.data());

@@ -3,6 +3,9 @@
 // each service was accepted or dropped.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,8 +31,8 @@ int answerCacheQuery(const offercache* cache, const CacheQuery& query, bool json
 /// Cache bytes as a JSON string: each byte read as ISO-8859-1.
 std::string jsonTextOfCacheBytes(const std::string& bytes);
 
-/// The cache as JSON text (one object, ending with a newline).
-std::string cacheAsJson(const DecodedCache& cache);
+/// Writes a checked cache as JSON (one object, ending with a newline).
+void writeCacheAsJson(std::span<const uint8_t> file, std::FILE* out);
 
 /// Runs the search without a lock or a cache, printing per provider the
 /// road that read it, per service its verdict, per skipped file the reason,

@@ -1,5 +1,8 @@
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 
+#include "cache/cache_decoder.h"
 #include "cache/cache_format.h"
 #include "inspect/inspector.h"
 
@@ -48,6 +51,18 @@ Json keys(const std::vector<std::pair<std::string, uint32_t>>& pairs) {
   return array;
 }
 
+// The value as dump(2) writes it, its inner lines indented by depth more, as
+// it stands nested in the document (JSON strings hold no raw newline).
+std::string nestedDump(const Json& value, std::size_t depth) {
+  std::string text = value.dump(2), nested;
+  nested.reserve(text.size());
+  for (char c : text) {
+    nested += c;
+    if (c == '\n') nested.append(depth, ' ');
+  }
+  return nested;
+}
+
 }  // namespace
 
 // Cache strings are bytes in the default C string encoding, ISO-8859-1:
@@ -67,12 +82,18 @@ std::string jsonTextOfCacheBytes(const std::string& bytes) {
   return utf8;
 }
 
-std::string cacheAsJson(const DecodedCache& cache) {
-  Json entries = Json::array();
-  for (std::size_t i = 0; i < cache.entries.size(); ++i) {
-    const DecodedEntry& e = cache.entries[i];
-    entries.push_back({
-        {"number", i + 1},
+void writeCacheAsJson(std::span<const uint8_t> file, std::FILE* out) {
+  DecodedHeader header = decodeHeader(file);
+  Json head = {{"version", header.version}, {"entryCount", header.entryCount}, {"headCount", header.heads.size()}};
+  std::fprintf(out, "{\n  \"header\": %s,\n  \"heads\": %s,\n  \"entries\": %s",
+               nestedDump(head, 2).c_str(), nestedDump(Json(header.heads), 2).c_str(),
+               header.entryCount == 0 ? "[]" : "[\n");
+  // Entry by entry: entries that share long lists would make the whole
+  // document many times the size of the file.
+  for (uint32_t n = 0; n < header.entryCount; ++n) {
+    const DecodedEntry e = decodeEntry(file, n);
+    Json entry = {
+        {"number", n + 1},
         {"kind", kindName(e.flags)},
         {"message", latin1ToUtf8(e.message)},
         {"port", latin1ToUtf8(e.port)},
@@ -91,12 +112,8 @@ std::string cacheAsJson(const DecodedCache& cache) {
         {"isHead", e.isHead},
         {"next", e.next},
         {"head", e.head},
-    });
+    };
+    std::fprintf(out, "%s    %s", n == 0 ? "" : ",\n", nestedDump(entry, 4).c_str());
   }
-  Json document = {
-      {"header", {{"version", cache.version}, {"entryCount", cache.entries.size()}, {"headCount", cache.heads.size()}}},
-      {"heads", cache.heads},
-      {"entries", entries},
-  };
-  return document.dump(2) + "\n";
+  std::fputs(header.entryCount == 0 ? "\n}\n" : "\n  ]\n}\n", out);
 }

@@ -6,6 +6,10 @@
 
 int main(int argc, char** argv) {
   int status = runInspector(std::vector<std::string>(argv, argv + argc));
-  std::fflush(stdout);
+  // Output lost on a full disk or a closed pipe must not pass for success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("offerscan-inspect: error writing standard output.\n", stderr);
+    status = 1;
+  }
   std::exit(status);
 }
