@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev llvm
   python3 time nlohmann-json3-dev valgrind
-  pkg-config mandoc
+  dpkg-dev pkg-config mandoc lintian bash-completion systemd
 )
 
 missing=()

@@ -450,10 +450,12 @@ std::string directoryForPathLength(const TempTree& tree, std::size_t length, std
   std::size_t remaining = wanted - directory.size();
   while (remaining > 201) {
     std::size_t component = remaining == 202 ? 199 : 200;  // never leave the "/" alone
-    directory += "/" + std::string(component, 'd');
+    directory += '/';
+    directory.append(component, 'd');
     remaining -= component + 1;
   }
-  directory += "/" + std::string(remaining - 1, 'd');
+  directory += '/';
+  directory.append(remaining - 1, 'd');
   EXPECT_EQ(directory.size(), wanted);
   fs::create_directories(directory);
   return directory;

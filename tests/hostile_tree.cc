@@ -188,7 +188,9 @@ std::string serviceDictionary(Random& random) {
   }
   for (int i = between(random, 0, 8); i > 0; --i) {
     std::string key = pick(random, serviceKeys);
-    text += "\"" + spellKey(random, key) + "\" = ";
+    text += '"';
+    text += spellKey(random, key);
+    text += "\" = ";
     text += serviceValue(random, key) + "; ";
   }
   return text + "}";

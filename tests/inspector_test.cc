@@ -7,6 +7,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "offerscan_version.h"
 #include "provider_fixtures.h"
 #include "run_helper.h"
 #include "synthetic_cache.h"
@@ -262,7 +263,9 @@ TEST(Inspector, UsageHelpAndVersion) {
                         {{"--services", "--language"}, 2},
                         {{"--language", "fr"}, 2},
                         {{"--explain", "--services"}, 2},
+                        {{"-x"}, 2},
                         {{"--help"}, 0},
+                        {{"-h"}, 0},
                         {{"--version"}, 0}};
   for (const Case& c : cases) {
     RunResult inspect = runInspectBinary(tree, c.arguments);
@@ -273,6 +276,9 @@ TEST(Inspector, UsageHelpAndVersion) {
       EXPECT_NE(inspect.out, "");
     }
   }
+  EXPECT_EQ(runInspectBinary(tree, {"-h"}).out, runInspectBinary(tree, {"--help"}).out);
+  EXPECT_EQ(runInspectBinary(tree, {"--version"}).out,
+            std::string("offerscan-inspect ") + OFFERSCAN_VERSION + " (cache format version 3)\n");
 }
 
 // Runs offerscan-inspect with its standard output on the file at outputPath.

@@ -29,7 +29,14 @@ soname=$(readelf -d "$so" | sed -n 's/.*SONAME.*\[\(.*\)\].*/\1/p')
 # The components the packages are made of.
 DESTDIR=$work/runtime cmake --install "$build" --component runtime >/dev/null
 runtime=$(cd "$work/runtime" && find . -type f -o -type l | sed 's|.*/||' | sort | tr '\n' ' ')
-[ "$runtime" = "liboffercache.so.1 liboffercache.so.1.0 " ] || fail "runtime component holds: $runtime"
+# The programs go with the library: one runtime package.
+case " $runtime" in
+  *" liboffercache.so.1 liboffercache.so.1.0 "*) ;;
+  *) fail "runtime component lacks the library: $runtime" ;;
+esac
+case " $runtime" in
+  *" liboffercache.so "* | *" liboffercache.a "* | *" offercache.h "*) fail "runtime component holds development files: $runtime" ;;
+esac
 DESTDIR=$work/development cmake --install "$build" --component development >/dev/null
 development=$(cd "$work/development" && find . -type f -o -type l | sed 's|.*/||' | sort | tr '\n' ' ')
 case "$development" in

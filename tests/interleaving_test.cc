@@ -57,7 +57,10 @@ void ageLock(const TempTree& tree) {
 // others, so the cache tells which run installed it.
 const int runs = 4;
 
-std::string searchDirectory(int run) { return "d" + std::to_string(run); }
+std::string searchDirectory(int run) {
+  std::string name = "d";
+  return name += std::to_string(run);
+}
 
 void addProviders(const TempTree& tree) {
   for (int run = 0; run < runs; ++run) {

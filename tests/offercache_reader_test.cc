@@ -48,7 +48,8 @@ void writeRandomProviders(const TempTree& tree, std::mt19937& random) {
     std::string services;
     int count = std::uniform_int_distribution<int>(1, 4)(random);
     for (int s = 0; s < count; ++s) {
-      std::string name = "s" + std::to_string(p) + "_" + std::to_string(s);
+      std::string name = "s";
+      name += std::to_string(p) + "_" + std::to_string(s);
       std::string port = "TPPortName = P" + std::to_string(p) + "; ";
       int kind = std::uniform_int_distribution<int>(0, 9)(random);
       if (kind < 6) {

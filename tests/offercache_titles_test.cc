@@ -120,7 +120,8 @@ TEST(OffercacheTitles, GiveBackWhatTheProviderWroteInEveryEncoding) {
   for (Form form : forms) {
     for (const Text& text : texts) {
       if (form == Form::latin1 && !(fitsLatin1(text.title + text.key + text.french + text.frenchKey))) continue;
-      std::string name = "P" + std::to_string(written.size());
+      std::string name = "P";
+      name += std::to_string(written.size());
       std::string plist = "{ TPServices = ({ TPMessage = " + name + "; TPPortName = Port; TPSendTypes = (T); " +
                           "TPMenuItem = { default = " + quoted(text.title) + "; English = " + quoted(text.title) +
                           "; }; TPKeyEquivalent = { default = " + quoted(text.key) + "; English = " +

@@ -5,24 +5,41 @@
 
 namespace {
 
-TEST(ReadmeExample, TheDumpOfTheExampleTreeIsTheOneTheReadmeShows) {
-  std::string readme = readFile(std::string(OFFERSCAN_SOURCE_DIR) + "/README.md");
-  const std::string command = "build/offerscan -d examples/Services\n```\n";
-  std::size_t at = readme.find(command);
-  ASSERT_NE(at, std::string::npos);
-  std::size_t start = readme.find("```\n", at + command.size());
-  ASSERT_NE(start, std::string::npos);
+// The block of the README that follows the one that ends in command.
+std::string blockAfter(const std::string& readme, const std::string& command) {
+  std::size_t at = readme.find(command + "\n```\n");
+  EXPECT_NE(at, std::string::npos) << command;
+  if (at == std::string::npos) return "";
+  std::size_t start = readme.find("```\n", at + command.size() + 5);
+  EXPECT_NE(start, std::string::npos) << command;
+  if (start == std::string::npos) return "";
   start += 4;
   std::size_t end = readme.find("```\n", start);
-  ASSERT_NE(end, std::string::npos);
+  EXPECT_NE(end, std::string::npos) << command;
+  return readme.substr(start, end == std::string::npos ? end : end - start);
+}
 
-  TempTree tree;  // an empty HOME and TARN_ROOT, as the README's command has
-  RunOptions options;
-  options.workingDirectory = OFFERSCAN_SOURCE_DIR;
-  RunResult run = runOfferscanBinary(tree, {"-d", "examples/Services"}, options);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, readme.substr(start, end - start));
+TEST(ReadmeExample, TheDumpAndTheExplanationOfTheExampleTreeAreTheOnesTheReadmeShows) {
+  std::string readme = readFile(std::string(OFFERSCAN_SOURCE_DIR) + "/README.md");
+  struct Case {
+    std::string command, program;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"build/offerscan -d examples/Services", OFFERSCAN_BINARY, {"-d", "examples/Services"}},
+      {"build/offerscan-inspect --explain examples/Services", OFFERSCAN_INSPECT_BINARY,
+       {"--explain", "examples/Services"}},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;  // an empty HOME and TARN_ROOT, as the README's command has
+    RunOptions options;
+    options.workingDirectory = OFFERSCAN_SOURCE_DIR;
+    options.program = c.program;
+    RunResult run = runOfferscanBinary(tree, c.arguments, options);
+    EXPECT_EQ(run.status, 0) << c.command;
+    EXPECT_EQ(run.err, "") << c.command;
+    EXPECT_EQ(run.out, blockAfter(readme, c.command)) << c.command;
+  }
 }
 
 TEST(ReadmeExample, TheLibraryExampleIsTheFileTheSuiteBuilds) {

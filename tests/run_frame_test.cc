@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "driver/command_line.h"
+#include "offerscan_version.h"
 #include "provider_fixtures.h"
 #include "run_helper.h"
 
@@ -41,14 +42,35 @@ TEST(RunFrame, NoArgumentsInstallsAnEmptyCacheAndLeavesNoLock) {
   EXPECT_FALSE(fileExists(tree.lockPath()));
 }
 
-TEST(RunFrame, HelpAnywherePrintsOnlyTheUsageAndCreatesNothing) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"-h"}, {"-v", "/tmp", "-h", "-d"}, {"x", "-h"}}) {
+TEST(RunFrame, HelpOrVersionAnywherePrintsOnlyThatAndCreatesNothing) {
+  const std::string version = std::string("offerscan ") + OFFERSCAN_VERSION + "\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{"-h"}, "", usageLine()},
+      {{"-v", "/tmp", "-h", "-d"}, "", usageLine()},
+      {{"x", "-h"}, "", usageLine()},
+      {{"--help"}, "", usageLine()},
+      {{"-d", "--help", "x"}, "", usageLine()},
+      {{"--version"}, version, ""},
+      {{"-v", "x", "--version", "-h"}, version, ""},
+      {{"--help", "--version"}, "", usageLine()},
+  };
+  for (const Case& c : cases) {
     TempTree tree;
-    RunResult run = runOfferscanBinary(tree, args);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, usageLine());
-    EXPECT_EQ(run.out, "");
-    EXPECT_FALSE(fileExists(tree.home() + "/.plinth"));
+    RunResult run = runOfferscanBinary(tree, c.arguments);
+    EXPECT_EQ(run.status, 0) << c.arguments[0];
+    EXPECT_EQ(run.out, c.out) << c.arguments[0];
+    EXPECT_EQ(run.err, c.err) << c.arguments[0];
+    EXPECT_FALSE(fileExists(tree.home() + "/.plinth")) << c.arguments[0];
+  }
+}
+
+TEST(RunFrame, UsageNamesEveryOption) {
+  for (const char* option : {"-v ", "-d ", "-h ", "--help ", "--version "}) {
+    EXPECT_NE(std::string(usageText).find(std::string("\n") + option), std::string::npos) << option;
   }
 }
 
@@ -167,14 +189,31 @@ TEST(RunFrame, MissingServicesDirectoryIsCreated) {
   EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
-TEST(RunFrame, CombinedFlagsAreADirectoryName) {
+TEST(RunFrame, CommandLineDirectoriesThatCannotBeListedAreNamedAndTheRunGoesOn) {
   TempTree tree;
-  RunResult run = runOfferscanBinary(tree, {"-vd", "-x"});
+  addBundleProvider(tree, "mine", 1);
+  std::string file = tree.write("plain", "not a directory");
+  std::string missing = tree.path() + "/missing";
+  std::string closed = tree.mkdir("closed");
+  ::chmod(closed.c_str(), 0);
+  RunOptions options = asUnprivilegedUser();
+  if (options.uid >= 0) {
+    chownTree(tree.path(), options.uid);
+    ::chmod(tree.path().c_str(), 0755);
+  }
+  // Combined flags and mistyped options are directory names like any other.
+  RunResult run = runOfferscanBinary(tree, {"-vd", missing, "--verbose", tree.path() + "/mine", "-V", file, closed},
+                                     options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(fileExists(tree.cachePath()));  // not taken as "-d"
-  readValidCache(tree);
+  EXPECT_EQ(run.err,
+            "offerscan: can't read directory -vd.\n"
+            "offerscan: can't read directory " + missing + ".\n"
+            "offerscan: can't read directory --verbose.\n"
+            "offerscan: can't read directory -V.\n"
+            "offerscan: can't read directory " + file + ".\n"
+            "offerscan: can't read directory " + closed + ".\n");
+  EXPECT_EQ(messages(decodedCache(tree)), std::vector<std::string>{"service1"});  // "-vd" not taken as "-d"
 }
 
 TEST(RunFrame, UnwritableServicesDirectoryKeepsTheOldCache) {

@@ -132,11 +132,17 @@ bool fileExists(const std::string& path) {
 }
 
 void chownTree(const std::string& path, int uid) {
-  ::lchown(path.c_str(), uid, uid);
+  // A file left to root would let a test pass for the wrong reason.
+  auto give = [uid](const std::string& file) {
+    if (::lchown(file.c_str(), uid, uid) != 0) {
+      throw std::runtime_error("chown " + file + ": " + std::strerror(errno));
+    }
+  };
+  give(path);
   std::error_code ignored;
   for (auto it = fs::recursive_directory_iterator(path, ignored); it != fs::recursive_directory_iterator();
        it.increment(ignored)) {
-    ::lchown(it->path().c_str(), uid, uid);
+    give(it->path());
   }
 }
 

@@ -78,7 +78,8 @@ RunResult runInspectBinary(const TempTree& tree, const std::vector<std::string>&
 
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
-/// Gives a file or directory, and everything below it, to the user id.
+/// Gives a file or directory, and everything below it, to the user id;
+/// throws when one of them cannot be given.
 void chownTree(const std::string& path, int uid);
 /// Sets a file's modification time to secondsAgo before now.
 void ageFile(const std::string& path, double secondsAgo);

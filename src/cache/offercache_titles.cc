@@ -113,7 +113,7 @@ bool isUtf8(const unsigned char* text) {
 void writePlain(const char* text, Utf8Writer& out) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
   if (isUtf8(bytes)) {
-    uint32_t code;
+    uint32_t code = 0;  // g++ at -O3 cannot see that a checked text always decodes
     while (*bytes) {
       bytes += decodeUtf8(bytes, code);
       out.put(code);

@@ -15,8 +15,9 @@ extern std::vector<TPString> extraSearchPaths;
 extern const char* const usageText;
 
 /// Sets debug, verbose and extraSearchPaths from the argument vector (program
-/// name first). Returns true when "-h" was given: the usage text has been
-/// logged and the run must end with status 0.
+/// name first). Returns true when "-h", "--help" or "--version" was given (the
+/// first of them counts): the usage text has been logged, or the version
+/// printed on standard output, and the run must end with status 0.
 bool processCmdLineArgs(const std::vector<TPString>& arguments);
 
 /// Puts the options back to their start state.

@@ -118,9 +118,9 @@ void processFile(const TPString& path) {
   }
 }
 
-void processDirectory(const TPString& directory) {
+bool processDirectory(const TPString& directory) {
   std::optional<std::vector<TPString>> names = TPFileManager::defaultManager().directoryContentsAtPath(directory);
-  if (!names) return;
+  if (!names) return false;
   // Every provider's files are looked up from the directory itself.
   std::optional<TPPathAnchor> anchor;
   if (directory.canBeConvertedToEncoding(TPString::defaultCStringEncoding())) {
@@ -130,6 +130,7 @@ void processDirectory(const TPString& directory) {
     if (name.hasPrefix(".")) continue;
     guardedProcessFile(directory.stringByAppendingPathComponent(name));
   }
+  return true;
 }
 
 void searchProviders(const uint8_t* applicationListBytes, std::size_t applicationListLength,
@@ -148,5 +149,9 @@ void searchProviders(const uint8_t* applicationListBytes, std::size_t applicatio
   TPString root = TPTarnRootDirectory();
   processDirectory(root.stringByAppendingPathComponent("/LocalLibrary").stringByAppendingPathComponent("Services"));
   processDirectory(root.stringByAppendingPathComponent("/TarnLibrary").stringByAppendingPathComponent("Services"));
-  for (const TPString& directory : extraSearchPaths) processDirectory(directory);
+  // A directory the user named that cannot be listed is worth a word: a
+  // mistyped name or option would otherwise pass for an empty directory.
+  for (const TPString& directory : extraSearchPaths) {
+    if (!processDirectory(directory)) TPLog("offerscan: can't read directory %@.", directory);
+  }
 }

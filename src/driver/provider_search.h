@@ -15,7 +15,9 @@ void searchProviders(const uint8_t* applicationListBytes, std::size_t applicatio
 
 /// Processes every name of one directory, one level deep, skipping names
 /// that begin with "."; an exception skips only the provider that raised it.
-void processDirectory(const TPString& directory);
+/// False when the directory cannot be listed (missing, not a directory,
+/// unreadable).
+bool processDirectory(const TPString& directory);
 
 /// Processes one provider.
 void processFile(const TPString& path);

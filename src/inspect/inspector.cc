@@ -8,6 +8,7 @@
 #include "cache/offercache_handle.h"
 #include "driver/verbose_dump.h"
 #include "inspect/native_image.h"
+#include "offerscan_version.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ const char* const usage =
     "       offerscan-inspect [--json] [--language LANGUAGE]... --filters FROM [TO [FILE]]\n"
     "       offerscan-inspect [--json] [--language LANGUAGE]... --spell LANGUAGE [FILE]\n"
     "       offerscan-inspect --explain [DIR ...]\n"
-    "       offerscan-inspect --help | --version\n";
+    "       offerscan-inspect -h | --help | --version\n";
 
 const char* const help =
     "Checks a service cache against every rule of its format and prints it as\n"
@@ -38,8 +39,9 @@ const char* const help =
     "  --language LANG      a preferred language for titles and keys (repeatable)\n"
     "  --filters FROM [TO]  the filters from type FROM (to type TO; \"\" for any)\n"
     "  --spell LANGUAGE     the spell checkers for LANGUAGE\n"
-    "  --help               print this help\n"
+    "  -h, --help           print this help\n"
     "  --version            print the version\n"
+    "  --                   what follows is FILE or DIRs, even if it begins with \"-\"\n"
     "\n"
     "Exit status: 0 valid cache, 1 invalid or unreadable cache, 2 usage error.\n";
 
@@ -89,14 +91,14 @@ int runInspector(const std::vector<std::string>& arguments) {
   std::vector<std::string> operands;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--help") {
+    if (argument == "--help" || argument == "-h") {
       std::fputs(usage, stdout);
       std::fputs("\n", stdout);
       std::fputs(help, stdout);
       return 0;
     }
     if (argument == "--version") {
-      std::puts("offerscan-inspect 1.0 (cache format version 3)");
+      std::printf("offerscan-inspect %s (cache format version 3)\n", OFFERSCAN_VERSION);
       return 0;
     }
     if (argument == "--json") {

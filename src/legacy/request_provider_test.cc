@@ -36,7 +36,8 @@ class ObsoleteProcessFileTest : public RequestTest {
     while (need > 1) {
       std::size_t piece = std::min<std::size_t>(need, 201);
       if (need - piece == 1) piece -= 1;
-      path += "/" + std::string(piece - 1, 'd');
+      path += '/';
+      path.append(piece - 1, 'd');
       need -= piece;
     }
     path += "/" + name;

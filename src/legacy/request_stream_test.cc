@@ -152,7 +152,7 @@ TEST_F(OpenStreamOnServicesTest, ExecutablesAreReadThroughTheirRequestSection) {
   EXPECT_FALSE(found.isBundle);
   EXPECT_EQ(found.path, at("Tools.app/Tools"));
 
-  std::system(("cp /bin/true '" + at("Tools.app/Plain") + "'").c_str());
+  ASSERT_EQ(std::system(("cp /bin/true '" + at("Tools.app/Plain") + "'").c_str()), 0);
   found = open(at("Tools.app/Plain"));
   EXPECT_EQ(found.text, "bundle text") << "an executable without a section falls back to its bundle";
   EXPECT_TRUE(found.isBundle);

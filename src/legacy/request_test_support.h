@@ -74,7 +74,10 @@ class RequestTest : public ::testing::Test {
 
   static std::string names(const Words& words) {
     std::string out;
-    for (std::size_t i = 0; i < words.size(); ++i) out += (i ? "," : "") + text(words[i]);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (i) out += ',';
+      out += text(words[i]);
+    }
     return out;
   }
 
@@ -82,7 +85,9 @@ class RequestTest : public ::testing::Test {
   static std::string pairs(const Words& words, bool titles) {
     std::string out;
     for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
-      out += (i ? "," : "") + text(words[i]) + ":";
+      if (i) out += ',';
+      out += text(words[i]);
+      out += ':';
       out += titles ? text(words[i + 1]) : std::string(1, static_cast<char>(words[i + 1]));
     }
     return out;

@@ -166,7 +166,9 @@ TEST_F(MenuStringsTest, FullEncodedListsDropFurtherPairs) {
   encodedMenuItems[32] = 0xDEADBEEF;
   encodedKeyEquivalents[32] = 0xDEADBEEF;
   for (int i = 0; i < 20; ++i) {
-    TPString language = TPString::stringWithCString("L" + std::to_string(i));
+    std::string name = "L";
+    name += std::to_string(i);
+    TPString language = TPString::stringWithCString(name);
     addMenuItem(&entry, language, TPString(u"\u03b1"), nullptr);
     addKeyEquivalent(&entry, language, TPString(u"\u03b2"), nullptr);
   }

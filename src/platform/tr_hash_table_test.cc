@@ -20,7 +20,8 @@ TEST(TRHashTable, AgreesWithASetUnderInsertionsAndRemovals) {
     std::set<std::string> reference;
     std::mt19937 random(capacity + 7);
     for (int step = 0; step < 20000; ++step) {
-      std::string name = "s" + std::to_string(random() % 3000);
+      std::string name = "s";
+      name += std::to_string(random() % 3000);
       switch (random() % 3) {
         case 0: {
           storage.push_back(name);

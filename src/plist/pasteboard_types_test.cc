@@ -12,6 +12,13 @@ namespace {
 
 using PasteboardTypesTest = StringTableTest;
 
+// "t0", "t1", ...: built by appending, as g++ 12 at -O3 takes "t" + string for
+// an overlapping copy (-Wrestrict).
+std::string numberedName(int i) {
+  std::string name = "t";
+  return name += std::to_string(i);
+}
+
 TEST_F(PasteboardTypesTest, ConvertsOldNames) {
   struct Case {
     const char* name;
@@ -129,7 +136,7 @@ TEST_F(PasteboardTypesTest, ListTakesAtMost512Names) {
     TearDown();
     SetUp();
     int32_t count = 0;
-    for (int i = 0; i < 511; ++i) addType(sendTypes, count, ("t" + std::to_string(i)).c_str());
+    for (int i = 0; i < 511; ++i) addType(sendTypes, count, numberedName(i).c_str());
     sendTypes[512] = 0xDEADBEEF;
     addTypeAndExpand(sendTypes, count, c.name);
     EXPECT_EQ(count, c.countAfter) << c.name;
@@ -144,7 +151,7 @@ TEST_F(PasteboardTypesTest, ListTakesAtMost512Names) {
   SetUp();
   int32_t count = 0;
   addType(sendTypes, count, "TPStringPboardType");
-  for (int i = 0; i < 510; ++i) addType(sendTypes, count, ("t" + std::to_string(i)).c_str());
+  for (int i = 0; i < 510; ++i) addType(sendTypes, count, numberedName(i).c_str());
   addTypeAndExpand(sendTypes, count, "TPStringPboardType");
   EXPECT_EQ(count, 512);
   EXPECT_EQ(at(sendTypes[511]), "Tarn plain ascii pasteboard type");
