@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes a deterministic provider tree for benchmarks.
 
 usage: gen_tree.py OUT N [SEED]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Micro-benchmarks of the steps a run repeats for every provider: string
 // table insertion, list sharing, the type-group lookup, property-list and
 // strings-file parsing, and the request-text reader. Inputs are made here,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // liboffercache's costs on the largest cache the format allows: opening
 // (map + one structural check) and answering queries, beside a scan of
 // every entry answering the same queries, in one run. Also counts the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Peak memory and time of runs over property lists made to cost memory.
 
 usage: plist_memory.py OFFERSCAN [OFFERSCAN ...] [--runs 3] [--work DIR]

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The least a run over a tree can cost: every directory listed once, every
  * regular file opened, measured, read whole once and closed (openat, fstat,
  * read, close), nothing else. bench/run_bench.py sets offerscan beside it.

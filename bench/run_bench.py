@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures full offerscan runs against the cost of reading their input.
 
 usage: run_bench.py OFFERSCAN [--sizes 100,1000,10000] [--runs 5] [--seed 1] [--work DIR]

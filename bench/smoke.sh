@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Smoke check of the benchmark for CI: a full run over the 100-provider tree,
 # three times, with the input floor beside it, and the installed cache
 # compared byte for byte (by SHA-256) with bench/expected_cache_sha256.txt.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack on the staged files (one directory per component) before the
 # packages are made: manual pages compressed, and the copyright file and the
 # changelog in the documentation directory of every package.

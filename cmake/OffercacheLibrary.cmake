@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # liboffercache: the reader of the cache for the programs that use it, built
 # from src/cache as a shared library (with soname) and a static one, with
 # its header, pkg-config file and CMake package. Only the offercache_*

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts where, and the Debian packages CPack makes of
 # it: `runtime` (the programs, their manual pages, the user units, the
 # completions, the licence) and `development` (whatever is installed with
@@ -17,7 +18,7 @@ foreach(page offerscan.1 offerscan-inspect.1)
   set(source ${PROJECT_SOURCE_DIR}/man/${page})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(READ ${source} text)
-  string(REGEX REPLACE "^(\\.TH [^\n]*) offerscan \"User Commands\"" "\\1 \"offerscan ${PROJECT_VERSION}\" \"User Commands\""
+  string(REGEX REPLACE "(^|\n)(\\.TH [^\n]*) offerscan \"User Commands\"" "\\1\\2 \"offerscan ${PROJECT_VERSION}\" \"User Commands\""
          versioned "${text}")
   if(versioned STREQUAL text)
     message(FATAL_ERROR "man/${page}: the .TH line does not end in: offerscan \"User Commands\"")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers shared by the build: source lists per folder and libraries built
 # twice, plain and with gprof instrumentation.
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Lists the Services menu for a plain-text selection: cc services_menu.c $(pkg-config --cflags --libs offercache) */
 #include <offercache.h>
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: arbitrary bytes opened as a cache through liboffercache,
 // and every query asked of what opens.
 #include <cstddef>

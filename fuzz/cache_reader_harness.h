@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the cache reader's fuzz target does with one input: open it through
 // liboffercache as a file and, when it opens, ask every query and check
 // each answer against the entries themselves. Shared with the corpus replay

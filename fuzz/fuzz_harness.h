@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets do with one input. The corpus replay test runs the
 // same functions, so the seeds are exercised by every build, not only by the
 // clang fuzzing build.

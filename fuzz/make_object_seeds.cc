@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the object-file fuzzing seeds into the directory given: small valid
 // Mach-O, universal and ELF files, each with a "__services" section (named
 // "section-..."), and a few that hold none ("none-...").

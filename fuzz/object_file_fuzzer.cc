@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the Mach-O, universal and ELF section reader.
 #include "fuzz_harness.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the textual property-list parser, after the text-file decoding.
 #include "fuzz_harness.h"
 

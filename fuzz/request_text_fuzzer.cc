@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: a provider's request text, line by line into entries.
 #include <cstdlib>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the request-text fuzz target does with one input; the corpus replay
 // test runs the same function.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and UBSan) and
 # runs each for SECONDS, one after another, starting from its seed corpus in
 # fuzz/corpus/<target>. New inputs go to BUILD_DIR, never into the repository.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the strings-file parser, after the text-file decoding.
 #include "fuzz_harness.h"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks that no folder of src/ includes a folder above it.
 
 Usage: check_layers.py [SRC_DIR] [--graph]; SRC_DIR defaults to this

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the distribution packages that building and testing offerscan
 # need, skipping those already there. Run as root on Debian.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds offerscan with warnings as errors and runs the whole test suite.
 #   scripts/run-tests.sh                 plain build in build/
 #   scripts/run-tests.sh --sanitize      AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/

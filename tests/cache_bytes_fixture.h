@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small valid cache file, written byte by byte in the file's order, and
 // the helpers that write its numbers: a fixture for readers of the cache.
 #pragma once

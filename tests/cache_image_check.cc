@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cache_image_check.h"
 
 #include "cache/cache_check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helpers for cache images as stored (big-endian): reading numbers,
 // spelling out expected images, and the format checker as a message.
 #pragma once

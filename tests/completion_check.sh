@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The bash completions offer exactly the options each program's usage text
 # states, directories where a program takes directories, and files where
 # offerscan-inspect takes its cache file.

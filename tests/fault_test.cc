@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults around a run: a full file system, a cache path that cannot be
 // replaced, unreadable and changing providers, link loops, named pipes and
 // paths at the length limit. The run ends with the right status and message,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cache format's limits: 32767 entries (the signed 16-bit next field)
 // and 65535 words in the list area, heads list included.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays every fuzzing seed through the same harness the fuzz targets use,
 // so that ordinary builds exercise the corpora too. Seeds named "ok-" must
 // parse and "bad-" must raise a parse error; object files named "section-"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random provider trees for whole-run tests: bundles with random Info.plist
 // files, property-list files, strings files in language directories,
 // request texts, object files with mutated headers, huge (sparse) files,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Long run of the hostile-tree test: builds random provider trees for SECONDS
 # and runs the AddressSanitizer + UndefinedBehaviorSanitizer build of
 # offerscan on each (see tests/hostile_trees_test.cc for what is checked).

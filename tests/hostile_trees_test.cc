@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs over random provider trees. Whatever the tree holds, a run ends
 // with status 0 and a valid cache that the inspector prints exactly as the
 // run printed it and the reader library answers queries on, or with status 1 on a malformed services value and the old

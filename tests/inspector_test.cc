@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // offerscan-inspect: its dump, its checks, its JSON and its explanations.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the build into a DESTDIR and uses liboffercache from outside, as
 # another program would: a C program built with only the flags of
 # "pkg-config --cflags --libs offercache", and a CMake project that finds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real runs made step against step. A stepped run (offerscan_stepped) stops
 // before every call of the system-call table; the test lets one run at a
 // time go on. Every window between two calls of one run meets a whole other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs of a size no provider has: huge (sparse) files in every place the
 // run reads one, property lists made to cost memory, and a memory limit
 // that a provider exhausts. The provider (or the one file) is skipped with

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The layer check passes on the source tree and catches an include that
 # reaches up a layer.
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menu titles and key equivalents with their translations from a provider's
 // "lproj" directories, end to end.
 #include <gtest/gtest.h>

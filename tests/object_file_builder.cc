@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "object_file_builder.h"
 
 namespace {

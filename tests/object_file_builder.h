@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small Mach-O, universal and ELF files built byte by byte, for the tests of
 // the object-file reader and for its fuzzing seeds. Each builder also says
 // where its header fields lie, so that a test can break one field at a time.

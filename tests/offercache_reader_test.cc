@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // liboffercache against caches the program builds: the group walk gives
 // what a scan of every entry gives, a handle sees a newly installed cache,
 // any file opens or is refused under a tight memory limit, and the C example

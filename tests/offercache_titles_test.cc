@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menu titles and key equivalents read back through liboffercache are the
 // exact text the provider wrote, whichever file encoding it used and
 // whichever pair list the run put them in.

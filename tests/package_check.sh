@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the Debian packages from a finished build and checks them: each
 # package holds what `cmake --install` installs for its component, the
 # runtime package holds the programs, manual pages, user units, completions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Providers that describe their services in property lists, end to end:
 // the search order, the property-list road and the translation of each
 // service dictionary.

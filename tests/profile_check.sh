@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The profiling build writes gmon.out, and gprof reads call counts from it.
 set -eu
 profile_binary=$1

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "provider_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small provider trees for end-to-end tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The README's first run prints what the README shows.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Concurrent runs, runs killed or interrupted at random moments, and runs
 // that meet a signal at each of their steps never leave the cache missing,
 // partial or invalid; a run that ends on a signal removes its own lock, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays the request-text fuzzing seeds through the fuzz target's harness.
 // A seed named "entries-<n>-" must give exactly n accepted entries.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame of a run: options, the services directory, the lock and the
 // installation of the cache file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built offerscan in a temporary HOME and TARN_ROOT and captures
 // its status, standard output and standard error.
 #pragma once

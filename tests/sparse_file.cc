@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sparse_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Huge files that cost nothing: some bytes, and holes everywhere else.
 #pragma once
 

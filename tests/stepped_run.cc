@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stepped_run.h"
 
 #include <algorithm>

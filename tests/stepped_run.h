@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run of offerscan_stepped, the test tool that stops before every call of
 // the system-call table: a test lets it make one call at a time, and runs
 // other runs, or changes the services directory, between its calls.

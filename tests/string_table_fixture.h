@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixture for code that fills the entry under construction: a fresh sTable
 // holding only the empty string, and every module touched by the menu-text
 // and type-name code back in its start state.

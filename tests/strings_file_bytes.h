@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes of strings files in the encodings providers use.
 #pragma once
 

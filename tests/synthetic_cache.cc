@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "synthetic_cache.h"
 
 #include <string>

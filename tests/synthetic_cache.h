@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Valid cache images of any size up to the format's limits, made without a
 // run: for the reader library's memory test and its benchmark.
 #pragma once

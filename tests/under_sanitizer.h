@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether this build runs under AddressSanitizer, whose own memory makes a
 // tight "ulimit -v" meaningless.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # systemd-analyze verify on the user units, with the service pointed at the
 # built program (verify wants the program to exist). Skipped (77) where
 # systemd-analyze is not installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user units watch what a run reads: the paths the path unit names,
 // read with the HOME and TARN_ROOT of a test tree, are the application list
 // and the standard directories the program walks, and the run's own

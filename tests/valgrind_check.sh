@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the plain build's offerscan under valgrind (memcheck) over a small
 # provider tree: two bundles with language directories (one strings file in
 # UTF-16), a ".service" bundle with request text, a property-list file, a

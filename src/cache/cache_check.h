@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a cache file as it is stored (big-endian) and checks every
 // structural rule of the format.
 #pragma once

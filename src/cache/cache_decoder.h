@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A cache file decoded into plain values: every string resolved, every list
 // as its elements. For readers of the cache (the inspector, the tests).
 #pragma once

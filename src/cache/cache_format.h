@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service cache file as it is stored: the header, the 48-byte entry
 // record and the flag bits, with the big-endian accessors that every reader
 // and writer of the file shares.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cache/cache_location.h"
 
 #include <pwd.h>

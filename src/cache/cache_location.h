@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the user's installed cache lives, by the rules the program uses:
 // the home directory, ~/.plinth/services, and the processor suffix.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* liboffercache: reads the service cache that offerscan installs, for the
  * programs that build a Services menu from it. C interface; see offercache(3).
  *

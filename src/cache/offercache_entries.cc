@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entries of an open cache, field by field, with their type lists.
 #include "cache/offercache_handle.h"
 

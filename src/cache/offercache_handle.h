@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an open handle holds: the mapping and the numbers of the header that
 // every query needs, read once when the file passed the check.
 #pragma once

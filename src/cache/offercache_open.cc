@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a cache: map it read-only, check it once, keep what the queries
 // need; and telling whether the file at the path has been replaced since.
 #include <fcntl.h>

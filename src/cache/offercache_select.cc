@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The queries a menu asks: which entries apply to a selection, which filters
 // convert a type, which spell checkers know a language, which print filters
 // exist. Each walks the heads list and judges a type group once by its

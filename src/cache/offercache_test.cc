@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cache/offercache.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menu titles and key equivalents as UTF-8, from the plain and encoded pair
 // lists.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The suffix that tells one processor's cache and application list from
 // another's, fixed when the program is built.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/byte_swap.h"
 
 #include <algorithm>

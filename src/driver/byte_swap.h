@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte-order conversion of the cache image into the file's order
 // (big-endian), and the word swaps it is made of.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service cache image: a header, the entry table, the string area and
 // the indirect list area laid out as one block.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/cache_image.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's options, read from the command line before anything else.
 #pragma once
 

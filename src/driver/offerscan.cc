@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // offerscan: builds the user's service cache.
 #include <cstdio>
 #include <cstdlib>

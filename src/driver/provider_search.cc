@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/provider_search.h"
 
 #include <cstring>

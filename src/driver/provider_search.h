@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search over every provider: the application list, the platform's
 // providers, the search directories and the command-line directories, each
 // provider sent down the property-list or the request-section road.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/request_data.h"
 
 #include "driver/cache_image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // processRequestData: the search over every provider, then the assembly of
 // the cache image from what it found.
 #pragma once

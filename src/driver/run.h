@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the program, from the command line to the installed cache.
 #pragma once
 

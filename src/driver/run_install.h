@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installation of the finished image as the cache file.
 #pragma once
 

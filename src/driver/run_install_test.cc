@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The install under failing system calls. The Nth call through the system
 // call table fails, for N = 1, 2, ... until an install and the release of
 // the lock meet no fault: after every trial the cache in place is the old

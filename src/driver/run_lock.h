@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lock that keeps two runs for the same user from building at once: a
 // file created exclusively, honoured for 60 seconds after its modification.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/run_signals.h"
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals that end a run early (hang-up, interrupt, termination, a closed
 // output pipe) remove the run's own lock before the run dies of them.
 #pragma once

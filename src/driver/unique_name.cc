@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/unique_name.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names beside a file that no other run picks: for the files a run makes
 // in the services directory that other runs must never open by name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The verbose dump: the assembled cache image printed on standard output.
 #pragma once
 

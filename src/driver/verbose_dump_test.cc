@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/verbose_dump.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entries/file_tests.h"
 
 #include <optional>

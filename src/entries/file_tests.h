@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small file tests that the provider readers share.
 #pragma once
 

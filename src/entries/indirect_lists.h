@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The indirect list area: one array of 32-bit words holding every list of
 // the entry table (type lists, menu items, key equivalents, heads), each
 // closed by a 0 word and named by the word index of its first value. A list

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entries/indirect_lists.h"
 
 #include <gtest/gtest.h>

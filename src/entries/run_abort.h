@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ends the run from deep inside the search: thrown past every per-provider
 // guard and caught by the run driver, which cleans up and exits.
 #pragma once

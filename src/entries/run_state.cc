@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entries/run_state.h"
 
 TRStringTable* sTable = nullptr;

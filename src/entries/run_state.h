@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-wide tables that the provider readers share: the string table
 // every string of the run goes into, and where the search stands.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entries/search_report.h"
 
 const SearchReport* searchReport = nullptr;

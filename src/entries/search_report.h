@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a search can tell about itself: which road read each provider,
 // whether each service was accepted, and which files were skipped. A
 // normal run reports to no one; the inspector's explanation listens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "entries/service_entry.h"
 
 #include <cstdlib>

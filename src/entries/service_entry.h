@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service entry record, the entry under construction with its scratch
 // lists, and the table of accepted entries with their type groups.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fontmetrics/afm_copy_swap.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copies of font-metrics numbers into the opposite byte order. Each routine
 // reads its source and writes its destination a word at a time, so neither
 // needs to be aligned, and source and destination may be the same memory.

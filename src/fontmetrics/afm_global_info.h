@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 484-byte global information block of a font-metrics record: where its
 // section offsets and counts lie, and its conversion to the opposite byte
 // order.

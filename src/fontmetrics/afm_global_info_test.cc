@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fontmetrics/afm_global_info.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A font-metrics record turned into one self-contained block in the opposite
 // byte order: the global information block followed by the selected
 // sections, with the section offsets rewritten to match.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fontmetrics/afm_swap.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Font file names: the comparator for tables of named records, the parser
 // for font-metrics file names, a suffix test and a path join.
 #pragma once

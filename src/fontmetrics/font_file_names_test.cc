@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fontmetrics/font_file_names.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Font file contents that stay readable when the file lives on a network
 // volume: pages mapped from such a file can vanish under the reader when the
 // server goes away, so their contents are kept in ordinary memory instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fontmetrics/mapped_font_data.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // offerscan-inspect: reads a cache file, checks it and prints it (as the
 // run's dump or as JSON), or explains what a search would find and why
 // each service was accepted or dropped.

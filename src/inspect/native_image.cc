@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inspect/native_image.h"
 
 #include "cache/cache_format.h"

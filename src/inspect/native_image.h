@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stored cache with every number turned into this machine's order, as the
 // run prints its image before it writes it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inspect/native_image.h"
 
 #include <gtest/gtest.h>

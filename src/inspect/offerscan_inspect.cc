@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // offerscan-inspect: checks, prints and explains the service cache.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyword lines of a request text: one line at a time applied to the
 // entry under construction.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The request-section road: providers that describe their services in
 // keyword text (a bundle's "services" file, an executable's section, or a
 // whole plain file).

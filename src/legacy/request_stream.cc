@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "legacy/request_stream.h"
 
 #include <cstring>

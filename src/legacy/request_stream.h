@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding a provider's request text: a bundle's "services" file, a section
 // of an executable, or a whole plain file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the request-section tests: a fresh string table and fresh module
 // statics for every test, and a readable picture of an entry.
 #pragma once

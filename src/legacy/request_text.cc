@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "legacy/request_text.h"
 
 #include "legacy/request_parser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole request text cut into service entries.
 #pragma once
 

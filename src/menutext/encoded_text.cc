@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "menutext/encoded_text.h"
 
 #include <string>

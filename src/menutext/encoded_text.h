@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain and encoded forms of menu titles and key characters: plain when
 // the default C string encoding holds the text, encoded otherwise.
 #pragma once

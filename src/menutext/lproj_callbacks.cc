@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "menutext/lproj_callbacks.h"
 
 #include <cstdint>

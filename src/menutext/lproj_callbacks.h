@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What parseLProj does with one translation: append a pair to the lists of
 // the entry under construction. The text of a title enters the string table
 // before the language.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Looking a menu text up in the "ServicesMenu.strings" files of a provider's
 // language directories.
 #pragma once

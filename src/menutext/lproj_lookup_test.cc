@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "menutext/lproj_lookup.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "menutext/lproj_strings.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strings tables of a provider's language directories: each
 // "ServicesMenu.strings" read and parsed once while the provider is read.
 #pragma once

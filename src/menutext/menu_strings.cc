@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "menutext/menu_strings.h"
 
 #include <string>

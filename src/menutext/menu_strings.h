@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menu item titles and key equivalents of a services property list, per
 // language, in the plain and encoded pair lists of the entry under
 // construction.

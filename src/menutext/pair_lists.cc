@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "menutext/pair_lists.h"
 
 #include "entries/service_entry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Appending pairs to the menu-title and key-equivalent lists of the entry
 // under construction.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Normalisation of dictionary keys and language names.
 #pragma once
 

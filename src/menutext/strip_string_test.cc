@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "menutext/strip_string.h"
 
 #include <gtest/gtest.h>

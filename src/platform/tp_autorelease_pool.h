@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An autorelease scope: C strings made during a scope (converted type
 // names, say) stay valid until the innermost scope ends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tp_bundle.h"
 
 #include "platform/tp_exception.h"

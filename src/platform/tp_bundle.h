@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TPBundle: a bundle directory and its information property list.
 #pragma once
 

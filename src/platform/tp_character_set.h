@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TPCharacterSet: a set of UTF-16 code units.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TPData: read-only bytes, owned or mapped from a file. TPMutableData: a
 // growable buffer that can be written to a file.
 #pragma once

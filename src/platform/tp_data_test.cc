@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tp_data.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exceptions of the object library: a name and a reason, raised as C++
 // exceptions and caught by guarded regions (try/catch).
 #pragma once

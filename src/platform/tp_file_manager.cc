@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tp_file_manager.h"
 
 #include <algorithm>

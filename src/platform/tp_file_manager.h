@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TPFileManager: the file operations the program relies on, on the shared
 // manager (defaultManager). Paths are TPStrings in the file system's
 // representation (ISO-8859-1 bytes).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stringWithFormat: and TPLog: printf-like formatting where "%@" prints an
 // object's description (a string as itself, an exception as "name: reason").
 // Also understood: %d, %i, %u, %ld, %s, %c and %%.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tp_mutable_dictionary.h"
 
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A dictionary the program builds itself (a table, a copy with normalised
 // keys): string keys to property-list values, in insertion order.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tp_object.h"
 
 #include "platform/tp_exception.h"

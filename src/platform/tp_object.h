@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Property-list values: strings, data, arrays and dictionaries, immutable
 // once parsed. A value is a small handle on the arena of the list it came
 // from, which it keeps alive; a string's units are read where the arena

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Looking paths up from the directory a walk is in. While an anchor lives,
 // a path below its directory is looked up from the directory's descriptor,
 // so the kernel walks only the components below it rather than the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tp_path_anchor.h"
 
 #include <gtest/gtest.h>

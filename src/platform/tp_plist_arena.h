@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The values of one parsed property list, kept together: the parsed text,
 // whose strings without escapes are read where they stand; the unescaped
 // strings and data bytes in one buffer each; and one 8-byte node per value

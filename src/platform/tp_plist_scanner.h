@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tokens of the textual property-list syntax: blanks and comments,
 // quoted and unquoted strings, data. Shared by the property-list and the
 // strings-file grammars.

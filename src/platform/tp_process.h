@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process and its user: arguments, home directory, the per-user
 // directory and the platform root.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The textual property-list syntax and the strings-file syntax.
 //
 // Values: dictionaries { key = value; ... } (the last ";" may be left out),

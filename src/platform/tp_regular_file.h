@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a regular file's bytes without mapping it: a file truncated by
 // someone else while we read it gives fewer bytes, never a fault.
 #pragma once

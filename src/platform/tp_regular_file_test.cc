@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tp_regular_file.h"
 
 #include <gtest/gtest.h>

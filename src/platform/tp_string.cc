@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tp_string.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TPString: an immutable sequence of UTF-16 code units with the string, path
 // and encoding operations the program relies on. C strings are ISO-8859-1,
 // byte for byte, so every file name round-trips exactly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tp_system_calls.h"
 
 #include <cerrno>

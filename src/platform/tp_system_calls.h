@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system calls through which the program changes files, looks at the
 // files it shares with other runs and waits for them. Tests replace entries
 // to make the Nth write, flush or rename fail, or to stop a run before each

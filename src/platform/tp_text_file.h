@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a text file into a TPString, decoded by its byte-order mark.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A bounds-checked cursor over bytes read from a file. Every offset and size
 // taken from a file goes through it: ranges are checked as
 // off <= size && n <= size - off (never off + n, which could overflow),

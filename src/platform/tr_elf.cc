@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ELF object files and executables.
 #include <cstring>
 

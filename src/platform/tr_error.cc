@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tr_error.h"
 
 TRError::TRError(int code, uintptr_t data1, uintptr_t data2)

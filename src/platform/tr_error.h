@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Errors of the system library: a code and two data words, raised as a C++
 // exception. A handler is a try/catch that sees the three and may raise again.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A set of zero-terminated strings, hashed and compared by contents. The
 // set stores the caller's pointers and never frees them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tr_hash_table.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mach-O files and universal (fat) files of several Mach-O slices.
 #include "platform/tr_byte_cursor.h"
 #include "platform/tr_object_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Read-only memory streams over a whole file or over part of one.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tr_object_file.h"
 
 #include "platform/tr_byte_cursor.h"

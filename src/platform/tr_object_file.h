@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding a section of an object file: Mach-O (32- and 64-bit, either byte
 // order, universal files) and ELF (32- and 64-bit, either byte order). Only
 // the headers and tables that lead to the section are read, never the whole

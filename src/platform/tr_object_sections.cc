@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tr_object_sections.h"
 
 #include "platform/tp_format.h"

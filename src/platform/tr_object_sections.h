@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Streams over one section of an object file (Mach-O, universal, ELF).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tr_unique_string.h"
 
 #include <string>

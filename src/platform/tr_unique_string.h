@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // String interning: one pointer for all equal strings, valid until the
 // process ends.
 #pragma once

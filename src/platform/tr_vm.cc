@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tr_vm.h"
 
 #include <algorithm>

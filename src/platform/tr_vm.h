@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernel calls the program uses: whole-page anonymous memory, the page
 // size, and the task's scheduling priority.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pasteboard type names: old names converted to current ones, and the type
 // lists of the entry under construction, where a type with two current
 // names is stored under both.

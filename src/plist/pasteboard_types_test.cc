@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plist/pasteboard_types.h"
 
 #include <gtest/gtest.h>

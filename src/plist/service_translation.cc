@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plist/service_translation.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Translating one service dictionary of a services property list into the
 // entry under construction.
 #pragma once

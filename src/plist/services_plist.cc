@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plist/services_plist.h"
 
 #include <algorithm>

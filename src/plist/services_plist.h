@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding a provider's services property list: the "TPServices" value of a
 // bundle's information property list or of a plain property-list file.
 #pragma once

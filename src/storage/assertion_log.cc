@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/assertion_log.h"
 
 #include "platform/tp_format.h"

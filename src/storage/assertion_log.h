@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Consistency problems are logged, never raised: the operation goes on.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/tr_stack.h"
 
 #include <algorithm>

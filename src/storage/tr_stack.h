@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TRStack: a contiguous block of bytes that is only appended to or cut back,
 // addressed by offsets from its start so that data stay meaningful when the
 // block moves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/tr_string_table.h"
 
 #include <cstdlib>

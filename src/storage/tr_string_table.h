@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TRStringTable: each distinct zero-terminated string stored once, back to
 // back in a stack arena, and named by its byte offset.
 #pragma once

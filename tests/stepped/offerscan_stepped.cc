@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // offerscan, stopped (SIGSTOP) before each call of the system-call table, so
 // that a test can continue two or three runs one call at a time, step
 // against step. Before it stops, the run appends the call it is about to
