@@ -49,7 +49,7 @@ version=$(dpkg-deb -f "$runtime" Version)
 [[ "$("$root/usr/bin/offerscan" --version)" == "offerscan $version" ]] || fail "offerscan --version is not $version"
 [[ "$("$root/usr/bin/offerscan-inspect" --version)" == "offerscan-inspect $version "* ]] ||
   fail "offerscan-inspect --version is not $version"
-zcat "$root/usr/share/man/man1/offerscan.1.gz" | head -1 | grep -qF "\"offerscan $version\"" ||
+zcat "$root/usr/share/man/man1/offerscan.1.gz" | grep -m1 "^\.TH" | grep -qF "\"offerscan $version\"" ||
   fail "offerscan(1) does not carry version $version"
 
 mkdir -p "$work/home"
