@@ -55,8 +55,13 @@ std::optional<TPMutableData> safelyMappedMutableDataForFile(const TPString& path
 
   struct stat info;
   if (fontFileStat(cPath.c_str(), &info) != 0) return std::nullopt;
-  std::optional<TPData> contents = isOnNetworkVolume(info) ? TPData::dataWithContentsOfFile(path)
-                                                           : TPData::dataWithContentsOfMappedFile(path);
+  std::optional<TPData> contents;
+  try {
+    contents = isOnNetworkVolume(info) ? TPData::dataWithContentsOfFile(path)
+                                       : TPData::dataWithContentsOfMappedFile(path);
+  } catch (const TPException&) {
+    return std::nullopt;  // too large to read into memory
+  }
   if (!contents) return std::nullopt;
   return TPMutableData(std::move(*contents));
 }

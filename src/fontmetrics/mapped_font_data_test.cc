@@ -13,7 +13,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/tp_regular_file.h"
 #include "run_helper.h"
+#include "sparse_file.h"
 
 namespace {
 
@@ -158,6 +160,14 @@ TEST_F(MappedFontData, NetworkFileIsReadIntoMemory) {
   ASSERT_TRUE(data);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->bytes()), data->length()), contents_);
   EXPECT_NE(mappedFileAt(data->bytes()), path_);
+}
+
+TEST_F(MappedFontData, NetworkFileTooLargeToReadIntoMemoryGivesNone) {
+  fontFileStat = statOnNetworkVolume;
+  for (uint64_t size : {uint64_t{TPFileSizeLimit} + 1, kEightTebibytes}) {
+    const std::string path = writeSparseFile(tree_.path() + "/Huge.afm", "StartFontMetrics", size);
+    EXPECT_FALSE(safelyMappedMutableDataForFile(TPString::stringWithCString(path))) << size;
+  }
 }
 
 TEST_F(MappedFontData, FilesThatCannotBeExaminedOrReadGiveNone) {

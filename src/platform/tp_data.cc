@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/tp_regular_file.h"
 #include "platform/tp_system_calls.h"
 
 namespace {
@@ -72,6 +73,7 @@ std::optional<TPData> TPData::dataWithContentsOfFile(const TPString& path) {
   FileDescriptor file{::open(path.fileSystemRepresentation().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
   struct stat info;
   if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (static_cast<uint64_t>(info.st_size) > TPFileSizeLimit) TPRaiseFileTooLarge(path);
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   for (;;) {
@@ -79,6 +81,7 @@ std::optional<TPData> TPData::dataWithContentsOfFile(const TPString& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;
     if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > TPFileSizeLimit) TPRaiseFileTooLarge(path);
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
   return TPData(std::move(bytes));

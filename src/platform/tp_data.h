@@ -21,7 +21,9 @@ class TPData {
   /// empty file maps to empty data).
   static std::optional<TPData> dataWithContentsOfMappedFile(const TPString& path);
   /// The file read into memory; none when it cannot be read or is not a
-  /// regular file.
+  /// regular file. Raises TPFileTooLargeException for a file above
+  /// TPFileSizeLimit, before its bytes are read or while they are (a file
+  /// that grows as it is read).
   static std::optional<TPData> dataWithContentsOfFile(const TPString& path);
 
   const uint8_t* bytes() const { return bytes_; }

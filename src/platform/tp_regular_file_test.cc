@@ -36,6 +36,9 @@ TEST(TPRegularFile, AFileAboveTheLimitIsRefusedBeforeItIsRead) {
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->length(), TPFileSizeLimit);
   EXPECT_EQ(whole->bytes()[0], '{');
+  std::optional<TPData> read = TPData::dataWithContentsOfFile(TPString::stringWithCString(at));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->length(), TPFileSizeLimit);
 
   for (const std::string& path : {above, huge}) {
     std::optional<TPRegularFile> big = TPRegularFile::openAtPath(TPString::stringWithCString(path));
@@ -46,6 +49,7 @@ TEST(TPRegularFile, AFileAboveTheLimitIsRefusedBeforeItIsRead) {
     // Every whole-file reader refuses it alike.
     EXPECT_NE(tooLargeReason([&] { TPStringWithContentsOfFile(TPString::stringWithCString(path)); }), "");
     EXPECT_NE(tooLargeReason([&] { TRMapFile(path.c_str(), TR_READONLY); }), "");
+    EXPECT_NE(tooLargeReason([&] { TPData::dataWithContentsOfFile(TPString::stringWithCString(path)); }), "");
   }
 }
 
