@@ -13,9 +13,9 @@ std::size_t listLength(const offercache& c, uint16_t list) {
   return count;
 }
 
-const char* listString(const offercache& c, uint32_t index, std::size_t field, std::size_t n) {
+const char* listString(const offercache& c, std::size_t index, std::size_t field, std::size_t n) {
   if (index >= c.entryCount) return nullptr;
-  uint16_t list = entryHalf(c, index, field);
+  uint16_t list = entryHalf(c, static_cast<uint32_t>(index), field);
   if (list == 0) return nullptr;
   // The check made sure every list ends inside the area.
   for (std::size_t i = 0;; ++i) {
@@ -50,13 +50,11 @@ int offercache_get_entry(const offercache* cache, size_t index, offercache_entry
 }
 
 const char* offercache_send_type(const offercache* cache, size_t index, size_t n) {
-  return listString(*cache, static_cast<uint32_t>(index < cache->entryCount ? index : cache->entryCount),
-                    entryAt::sendTypes, n);
+  return listString(*cache, index, entryAt::sendTypes, n);
 }
 
 const char* offercache_return_type(const offercache* cache, size_t index, size_t n) {
-  return listString(*cache, static_cast<uint32_t>(index < cache->entryCount ? index : cache->entryCount),
-                    entryAt::returnTypes, n);
+  return listString(*cache, index, entryAt::returnTypes, n);
 }
 
 }  // extern "C"

@@ -71,9 +71,7 @@ std::size_t collect(const offercache& c, offercache_kind kind, GroupTest groupAp
     }
     // The check made sure each chain runs forward inside the table.
     for (;;) {
-      uint16_t flags = entryHalf(c, number - 1, entryAt::flags);
-      bool wanted = kindOfFlags(flags) == kind;
-      if (wanted) collector.add(number - 1);
+      if (kindOfFlags(entryHalf(c, number - 1, entryAt::flags)) == kind) collector.add(number - 1);
       int16_t next = static_cast<int16_t>(entryHalf(c, number - 1, entryAt::next));
       if (next <= 0) break;
       number = static_cast<uint32_t>(next);
@@ -101,7 +99,7 @@ size_t offercache_services(const offercache* cache, const char* const* send_type
 
 size_t offercache_filters(const offercache* cache, const char* from, const char* to, size_t* found, size_t capacity) {
   const offercache& c = *cache;
-  if (from == nullptr) return collect(c, OFFERCACHE_FILTER, [](uint16_t, uint16_t) { return false; }, found, capacity);
+  if (from == nullptr) return 0;  // no type to convert from
   return collect(
       c, OFFERCACHE_FILTER,
       [&](uint16_t send, uint16_t returns) { return listHolds(c, send, from) && (to == nullptr || listHolds(c, returns, to)); },

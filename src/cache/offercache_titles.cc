@@ -188,27 +188,27 @@ struct Pair {
   uint32_t language = 0, value = 0;
 };
 
-// The first pair of a list for the language; value 0 when there is none.
-Pair findPair(const offercache& c, uint16_t list, const char* language) {
+// The first pair of a list that matches; value 0 when there is none.
+template <typename Match>
+Pair firstPair(const offercache& c, uint16_t list, Match matches) {
   if (list == 0) return {};
   for (uint32_t word = list;; word += 2) {
     uint32_t first = listWord(c, word);
     if (first == 0) return {};
     uint32_t second = listWord(c, word + 1);
     if (second == 0) return {};  // a list of odd length ends here
-    if (sameLanguage(stringAt(c, first), language)) return {first, second};
+    if (matches(first, second)) return {first, second};
   }
 }
 
+Pair findPair(const offercache& c, uint16_t list, const char* language) {
+  return firstPair(c, list, [&](uint32_t first, uint32_t) { return sameLanguage(stringAt(c, first), language); });
+}
+
 bool holdsPair(const offercache& c, uint16_t list, Pair pair) {
-  if (list == 0) return false;
-  for (uint32_t word = list;; word += 2) {
-    uint32_t first = listWord(c, word);
-    if (first == 0) return false;
-    uint32_t second = listWord(c, word + 1);
-    if (second == 0) return false;
-    if (first == pair.language && second == pair.value) return true;
-  }
+  return firstPair(c, list, [&](uint32_t first, uint32_t second) {
+           return first == pair.language && second == pair.value;
+         }).value != 0;
 }
 
 // The pair for one language: the encoded list first, which holds every pair

@@ -3,16 +3,9 @@
 
 #include <string>
 
-namespace {
-
-// The C strings of texts on their way into a table, in one buffer.
-std::string scratch;
-
-}  // namespace
-
 bool addEncodedStringToTable(TRStringTable* table, const TPString& text, uint32_t& offset) {
   if (text.canBeConvertedToEncoding(TPString::defaultCStringEncoding())) {
-    TRStringTableInsert(table, text.cStringInto(scratch), &offset);
+    TRStringTableInsertText(table, text.units(), &offset);
     return false;
   }
   // The non-lossy form always exists: it escapes what ASCII cannot hold.

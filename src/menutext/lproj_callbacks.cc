@@ -12,12 +12,9 @@
 
 namespace {
 
-// The C strings of texts on their way into the table, in one buffer.
-std::string scratch;
-
 uint32_t insertCString(const TPString& text) {
   uint32_t offset = 0;
-  TRStringTableInsert(sTable, text.cStringInto(scratch), &offset);
+  TRStringTableInsertText(sTable, text.units(), &offset);
   return offset;
 }
 

@@ -15,9 +15,6 @@ namespace {
 
 const TPString defaultLanguage("default");
 
-// The C strings of language names on their way into the table, in one buffer.
-std::string scratch;
-
 // The language test uses the name as given, lowered but not stripped.
 bool isDefaultLanguage(const TPString& language) {
   return language.caseInsensitiveCompare(defaultLanguage) == TPOrderedSame;
@@ -25,7 +22,7 @@ bool isDefaultLanguage(const TPString& language) {
 
 uint32_t insertLanguage(const TPString& language) {
   uint32_t offset = 0;
-  TRStringTableInsert(sTable, stripString(language).cStringInto(scratch), &offset);
+  TRStringTableInsertText(sTable, stripString(language).units(), &offset);
   return offset;
 }
 

@@ -61,10 +61,11 @@ struct InputMechanism {
   uint32_t* reservedPort;
 };
 
-// The C strings of values on their way into the table, in one buffer.
+// The C string of a type name on its way to the type table, in one buffer.
 std::string scratch;
 
 void insertString(const char* text, uint32_t* field) { TRStringTableInsert(sTable, text, field); }
+void insertText(std::u16string_view text, uint32_t* field) { TRStringTableInsertText(sTable, text, field); }
 
 // The first of the keys present, or none.
 TPObjectRef lookUp(const TPMutableDictionary& dictionary, const TPString& key, const TPString& alternative) {
@@ -109,7 +110,7 @@ void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entr
   for (const Kind& kind : kinds) {
     if (TPObjectRef value = dictionary.objectForKey(*kind.key)) {
       entry->flags |= kind.flag;
-      insertString(value->cStringInto(scratch), &entry->message);
+      insertText(value->units(), &entry->message);
       break;
     }
   }
@@ -127,14 +128,14 @@ void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entr
       }
     }
   }
-  if (TPObjectRef value = dictionary.objectForKey(keyPortName)) insertString(value->cStringInto(scratch), &entry->port);
+  if (TPObjectRef value = dictionary.objectForKey(keyPortName)) insertText(value->units(), &entry->port);
 
   if (TPObjectRef value = dictionary.objectForKey(keyExecutable)) {
     TPString executable = value->stringValue();
     if (!executable.isAbsolutePath()) executable = providerDir.stringByAppendingPathComponent(executable);
-    insertString(mungePathForEXE(executable).cStringInto(scratch), &entry->path);
+    insertText(mungePathForEXE(executable).units(), &entry->path);
   }
-  if (TPObjectRef value = dictionary.objectForKey(keyHost)) insertString(value->cStringInto(scratch), &entry->host);
+  if (TPObjectRef value = dictionary.objectForKey(keyHost)) insertText(value->units(), &entry->host);
 
   if (TPObjectRef value = dictionary.objectForKey(keyActivateProvider); value && equalsIgnoringCase(*value, "no")) {
     entry->flags |= flagNoActivate;
@@ -147,7 +148,7 @@ void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entr
     entry->flags |= flagNoDeactivate;
   }
   if (TPObjectRef value = lookUp(dictionary, keyUserData, keyDictionaryExtension)) {
-    insertString(value->cStringInto(scratch), &entry->userData);
+    insertText(value->units(), &entry->userData);
   }
   if (TPObjectRef value = dictionary.objectForKey(keyTimeout)) entry->timeout = value->intValue();
 
@@ -166,7 +167,7 @@ void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entr
     addTypes(value->objectEnumerator(), returnTypes, rtcount);
   }
   if (TPObjectRef value = dictionary.objectForKey(keyProviderName)) {
-    insertString(value->cStringInto(scratch), &entry->provider);
+    insertText(value->units(), &entry->provider);
   }
 
   if (TPObjectRef value = dictionary.objectForKey(keyMenuItem)) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "platform/tp_string.h"
 #include "platform/tr_error.h"
 #include "storage/assertion_log.h"
 
@@ -102,6 +103,11 @@ const char* TRStringTableInsert(TRStringTable* table, const char* string, uint32
   }
   if (offset) *offset = static_cast<uint32_t>(result - stackBase(table));
   return result;
+}
+
+const char* TRStringTableInsertText(TRStringTable* table, std::u16string_view text, uint32_t* offset) {
+  static std::string buffer;
+  return TRStringTableInsert(table, TPString::cStringInto(text, buffer), offset);
 }
 
 const char* TRStringTableInsertWithLength(TRStringTable* table, const char* characters, int32_t length,

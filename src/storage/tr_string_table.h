@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/tr_hash_table.h"
 #include "storage/tr_stack.h"
@@ -22,6 +23,10 @@ TRStringTable* TRCreateStringTableFromMemory(void* memory, int32_t bytesUsed, in
 /// The stored copy of string (inserted when new), or null for a null
 /// string; offset, when given, receives its offset or TRNoStringOffset.
 const char* TRStringTableInsert(TRStringTable* table, const char* string, uint32_t* offset);
+/// As TRStringTableInsert for the C string of a text's characters (raising
+/// as that conversion does), made in one buffer that the next text uses
+/// again rather than in memory of its own.
+const char* TRStringTableInsertText(TRStringTable* table, std::u16string_view text, uint32_t* offset);
 /// As TRStringTableInsert for the first length bytes of characters.
 const char* TRStringTableInsertWithLength(TRStringTable* table, const char* characters, int32_t length,
                                           uint32_t* offset);
