@@ -21,6 +21,10 @@ namespace {
 // The names of the files opened, one after the other, in one buffer.
 std::string nameBuffer;
 
+// The bytes of a file's start read at once: an object file's headers, the
+// magic number of a text, or the whole of most provider files.
+constexpr std::size_t headLength = 4096;
+
 }  // namespace
 
 std::optional<TPRegularFile> TPRegularFile::openAtPath(const TPString& path) {
@@ -45,18 +49,38 @@ TPRegularFile::~TPRegularFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::optional<std::vector<uint8_t>> TPRegularFile::readAt(std::size_t offset, std::size_t length) const {
-  if (offset >= size_) return std::vector<uint8_t>();
-  length = std::min(length, size_ - offset);
-  std::vector<uint8_t> bytes(length);
-  std::size_t got = 0;
+bool TPRegularFile::readInto(uint8_t* bytes, std::size_t offset, std::size_t length, std::size_t& got) const {
+  got = 0;
   while (got < length) {
-    ssize_t n = ::pread(fd_, bytes.data() + got, length - got, static_cast<off_t>(offset + got));
+    ssize_t n = ::pread(fd_, bytes + got, length - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
+    if (n < 0) return false;
     if (n == 0) break;  // shortened since it was opened
     got += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> TPRegularFile::readAt(std::size_t offset, std::size_t length) const {
+  if (offset >= size_) return std::vector<uint8_t>();
+  length = std::min(length, size_ - offset);
+  const std::size_t headEnd = std::min(size_, headLength);
+  if (offset + length <= headEnd) {
+    if (!head_) {
+      std::vector<uint8_t> head(headEnd);
+      std::size_t got = 0;
+      if (!readInto(head.data(), 0, headEnd, got)) return std::nullopt;
+      head.resize(got);
+      head_ = std::move(head);
+    }
+    // A head shorter than asked for: the file was shortened before it was read.
+    if (offset >= head_->size()) return std::vector<uint8_t>();
+    const uint8_t* start = head_->data() + offset;
+    return std::vector<uint8_t>(start, start + std::min(length, head_->size() - offset));
+  }
+  std::vector<uint8_t> bytes(length);
+  std::size_t got = 0;
+  if (!readInto(bytes.data(), offset, length, got)) return std::nullopt;
   bytes.resize(got);
   return bytes;
 }

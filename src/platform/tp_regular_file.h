@@ -34,7 +34,7 @@ class TPRegularFile {
   static std::optional<TPRegularFile> openAtPath(const TPString& path);
 
   TPRegularFile(TPRegularFile&& other) noexcept
-      : path_(std::move(other.path_)), fd_(other.fd_), size_(other.size_) {
+      : path_(std::move(other.path_)), fd_(other.fd_), size_(other.size_), head_(std::move(other.head_)) {
     other.fd_ = -1;
   }
   TPRegularFile& operator=(TPRegularFile&&) = delete;
@@ -45,6 +45,9 @@ class TPRegularFile {
   std::size_t size() const { return size_; }
   /// Up to length bytes from offset; fewer when the file ends first; none on
   /// a read error. The caller bounds length: memory for it is taken at once.
+  /// The first kilobytes are read once, on the first request that lies in
+  /// them, and later requests there are answered from memory: the readers
+  /// of headers ask for a few bytes at a time.
   std::optional<std::vector<uint8_t>> readAt(std::size_t offset, std::size_t length) const;
   /// All bytes up to the length the file had when it was opened. Raises
   /// TPFileTooLargeException when that length is above TPFileSizeLimit.
@@ -52,7 +55,9 @@ class TPRegularFile {
 
  private:
   TPRegularFile(TPString path, int fd, std::size_t size) : path_(std::move(path)), fd_(fd), size_(size) {}
+  bool readInto(uint8_t* bytes, std::size_t offset, std::size_t length, std::size_t& got) const;
   TPString path_;
   int fd_;
   std::size_t size_;
+  mutable std::optional<std::vector<uint8_t>> head_;  // the first bytes, once read
 };

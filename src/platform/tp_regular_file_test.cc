@@ -2,6 +2,7 @@
 #include "platform/tp_regular_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/tp_exception.h"
 #include "platform/tp_text_file.h"
@@ -51,6 +52,54 @@ TEST(TPRegularFile, AFileAboveTheLimitIsRefusedBeforeItIsRead) {
     EXPECT_NE(tooLargeReason([&] { TRMapFile(path.c_str(), TR_READONLY); }), "");
     EXPECT_NE(tooLargeReason([&] { TPData::dataWithContentsOfFile(TPString::stringWithCString(path)); }), "");
   }
+}
+
+// Header readers ask for a few bytes at a time, in and beyond the first
+// kilobytes; each answer must be the file's bytes at that place, however
+// the requests fall against what was read at once.
+TEST(TPRegularFile, ReadsAnywhereGiveTheFilesBytes) {
+  TempTree tree;
+  std::string contents;
+  for (int i = 0; i < 10000; ++i) contents += static_cast<char>('a' + i * 7 % 26);
+  const std::string path = tree.write("f", contents);
+  struct Case {
+    std::size_t offset, length;
+  };
+  const Case cases[] = {{0, 2},    {0, 4},       {88, 192},   {65, 17},   {4000, 96},  {4000, 200}, {4095, 1},
+                        {4095, 2}, {4096, 4096}, {9990, 100}, {10000, 5}, {20000, 5},  {0, 10000},  {0, 100000}};
+  std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));
+  ASSERT_TRUE(file);
+  for (const Case& c : cases) {
+    std::optional<std::vector<uint8_t>> bytes = file->readAt(c.offset, c.length);
+    ASSERT_TRUE(bytes);
+    std::string expected = c.offset < contents.size() ? contents.substr(c.offset, c.length) : "";
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), expected) << c.offset << "+" << c.length;
+  }
+  std::optional<TPData> whole = file->readAll();
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(whole->bytes()), whole->length()), contents);
+}
+
+// A file shortened after it was opened gives fewer bytes, never bytes that
+// are not there or a fault.
+TEST(TPRegularFile, AFileShortenedAfterOpeningGivesWhatIsLeft) {
+  TempTree tree;
+  const std::string path = tree.write("f", std::string(3000, 'x'));
+  std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));
+  ASSERT_TRUE(file);
+  ASSERT_EQ(::truncate(path.c_str(), 100), 0);
+  std::optional<std::vector<uint8_t>> start = file->readAt(0, 64);
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->size(), 64u);
+  std::optional<std::vector<uint8_t>> past = file->readAt(90, 64);
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->size(), 10u);
+  std::optional<std::vector<uint8_t>> beyond = file->readAt(200, 64);
+  ASSERT_TRUE(beyond);
+  EXPECT_TRUE(beyond->empty());
+  std::optional<TPData> whole = file->readAll();
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->length(), 100u);
 }
 
 }  // namespace

@@ -18,42 +18,57 @@ const char* stackTop(const TRStringTable* table) { return reinterpret_cast<const
 
 // Adds every string from start up to end to the index. A last string whose
 // terminator does not lie before end (memory a caller supplied) is left out
-// rather than read past.
+// rather than read past. Of equal strings the first is the one found.
 void indexStrings(TRStringTable* table, const char* start, const char* end) {
   for (const char* position = start; position < end;) {
     std::size_t room = static_cast<std::size_t>(end - position);
     std::size_t length = ::strnlen(position, room);
     if (length == room) break;
-    TRHashInsert(table->hashTable, position);
+    std::size_t hash = TRStringIndexHash({position, length});
+    if (!TRStringIndexFind(table->index, stackBase(table), position, hash)) {
+      TRStringIndexAdd(table->index, static_cast<uint32_t>(position - stackBase(table)), hash);
+    }
     position += length + 1;
   }
 }
 
 void ensureIndex(TRStringTable* table) {
-  if (table->hashTable) return;
-  table->hashTable = TRCreateHashTable(TRStrPrototype, 0, nullptr);
+  if (table->index) return;
+  table->index = TRCreateStringIndex();
   if (table->stack->base) indexStrings(table, stackBase(table), stackTop(table));
 }
 
-// Takes room for length + 1 bytes; a heap arena that moved makes every
-// pointer of the index stale, so the index follows it to the new memory.
+// Takes room for length + 1 bytes; the arena may move, which the index,
+// holding offsets, does not notice.
 char* allocateString(TRStringTable* table, int32_t length) {
   try {
-    if (table->stack->type != stackHeap) return static_cast<char*>(TRStackAllocPtr(table->stack, length + 1, 1));
-    const uint8_t* oldBase = table->stack->base;
-    char* block = static_cast<char*>(TRStackAllocPtr(table->stack, length + 1, 1));
-    if (table->stack->base != oldBase) {
-      // The whole arena moved as one: every indexed string keeps its offset.
-      TRHashRelocate(table->hashTable, static_cast<std::ptrdiff_t>(reinterpret_cast<uintptr_t>(table->stack->base) -
-                                                                   reinterpret_cast<uintptr_t>(oldBase)));
-    }
-    return block;
+    return static_cast<char*>(TRStackAllocPtr(table->stack, length + 1, 1));
   } catch (const TRError& error) {
     if (error.code() == errStackFull) {
       _TRRaiseError(errStringTableFull, reinterpret_cast<uintptr_t>(table), static_cast<uintptr_t>(length));
     }
     throw;
   }
+}
+
+// The stored copy of the zero-terminated string of length bytes.
+const char* insertTerminated(TRStringTable* table, const char* string, std::size_t length, uint32_t* offset) {
+  ensureIndex(table);
+  const std::size_t hash = TRStringIndexHash({string, length});
+  const char* result = nullptr;
+  if (std::optional<uint32_t> found = TRStringIndexFind(table->index, stackBase(table), string, hash)) {
+    result = stackBase(table) + *found;
+  } else {
+    if (length >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+      _TRRaiseError(errStringTableFull, reinterpret_cast<uintptr_t>(table), static_cast<uintptr_t>(length));
+    }
+    char* block = allocateString(table, static_cast<int32_t>(length));
+    std::memcpy(block, string, length + 1);
+    TRStringIndexAdd(table->index, static_cast<uint32_t>(block - stackBase(table)), hash);
+    result = block;
+  }
+  if (offset) *offset = static_cast<uint32_t>(result - stackBase(table));
+  return result;
 }
 
 }  // namespace
@@ -66,7 +81,7 @@ TRStringTable* TRCreateStringTable(int32_t type, int32_t size, int32_t maxSize, 
     throw std::bad_alloc();
   }
   table->stack = stack;
-  table->hashTable = TRCreateHashTable(TRStrPrototype, 0, nullptr);
+  table->index = TRCreateStringIndex();
   return table;
 }
 
@@ -79,7 +94,7 @@ TRStringTable* TRCreateStringTableFromMemory(void* memory, int32_t bytesUsed, in
     throw std::bad_alloc();
   }
   table->stack = stack;
-  table->hashTable = nullptr;  // built on the first insertion
+  table->index = nullptr;  // built on the first insertion
   return table;
 }
 
@@ -88,34 +103,23 @@ const char* TRStringTableInsert(TRStringTable* table, const char* string, uint32
     if (offset) *offset = TRNoStringOffset;
     return nullptr;
   }
-  ensureIndex(table);
-  const std::size_t hash = TRHashOfString(string);
-  const char* result = TRHashGet(table->hashTable, string, hash);
-  if (!result) {
-    std::size_t length = std::strlen(string);
-    if (length >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
-      _TRRaiseError(errStringTableFull, reinterpret_cast<uintptr_t>(table), static_cast<uintptr_t>(length));
-    }
-    char* block = allocateString(table, static_cast<int32_t>(length));
-    std::memcpy(block, string, length + 1);
-    TRHashInsert(table->hashTable, block, hash);
-    result = block;
-  }
-  if (offset) *offset = static_cast<uint32_t>(result - stackBase(table));
-  return result;
+  return insertTerminated(table, string, std::strlen(string), offset);
 }
 
 const char* TRStringTableInsertText(TRStringTable* table, std::u16string_view text, uint32_t* offset) {
   static std::string buffer;
-  return TRStringTableInsert(table, TPString::cStringInto(text, buffer), offset);
+  const char* string = TPString::cStringInto(text, buffer);
+  // A NUL character ends the C string early.
+  return insertTerminated(table, string, ::strnlen(string, buffer.size()), offset);
 }
 
 const char* TRStringTableInsertWithLength(TRStringTable* table, const char* characters, int32_t length,
                                           uint32_t* offset) {
   if (!characters) return TRStringTableInsert(table, nullptr, offset);
   std::size_t count = length > 0 ? ::strnlen(characters, static_cast<std::size_t>(length)) : 0;
-  std::string string(characters, count);  // freed on every way out, errors included
-  return TRStringTableInsert(table, string.c_str(), offset);
+  static std::string buffer;
+  buffer.assign(characters, count);
+  return insertTerminated(table, buffer.c_str(), count, offset);
 }
 
 void TRResetStringTable(TRStringTable* table, const char* pointer, uint32_t offset) {
@@ -124,7 +128,7 @@ void TRResetStringTable(TRStringTable* table, const char* pointer, uint32_t offs
   uintptr_t top = reinterpret_cast<uintptr_t>(stackTop(table));
   bool valid = base <= target && target <= top;
   if (!valid) logAssertion("TRResetStringTable: invalid state to reset to");
-  if (table->hashTable && valid) {
+  if (table->index && valid) {
     const char* start = stackBase(table) + (target - base);
     for (const char* position = start; position < stackTop(table);) {
       std::size_t room = static_cast<std::size_t>(stackTop(table) - position);
@@ -132,7 +136,7 @@ void TRResetStringTable(TRStringTable* table, const char* pointer, uint32_t offs
       if (length == room) break;
       // Only this copy's own index entry goes: an equal string below the
       // target (possible in memory a caller supplied) stays findable.
-      if (TRHashGet(table->hashTable, position) == position) TRHashRemove(table->hashTable, position);
+      TRStringIndexRemove(table->index, stackBase(table), static_cast<uint32_t>(position - stackBase(table)));
       position += length + 1;
     }
   }
@@ -156,7 +160,7 @@ void TRSetStrTableShared(TRStringTable* table) { TRSetStackShared(table->stack);
 
 void TRDestroyStringTable(TRStringTable* table) {
   if (!table) return;
-  if (table->hashTable) TRFreeHashTable(table->hashTable);
+  if (table->index) TRFreeStringIndex(table->index);
   TRDestroyStack(table->stack);
   std::free(table);
 }

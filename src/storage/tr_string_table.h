@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/tr_hash_table.h"
 #include "storage/tr_stack.h"
+#include "storage/tr_string_index.h"
 
 struct TRStringTable {
   TRStack* stack;
-  TRHashTable* hashTable;  // the uniquing index; absent until needed
+  TRStringIndex* index;  // the uniquing index; absent until needed
 };
 
 /// The offset that means "no string".

@@ -100,9 +100,9 @@ TEST(TRStringTable, InsertWithLengthTakesAPrefixAsItsOwnString) {
 TEST(TRStringTable, TableOverMemoryIndexesLazilyAndResets) {
   char memory[16] = {'a', 0, 'b', 0};
   TRStringTable* table = TRCreateStringTableFromMemory(memory, 4, sizeof memory, 0, 0, stackHeap, false);
-  EXPECT_EQ(table->hashTable, nullptr);
+  EXPECT_EQ(table->index, nullptr);
   EXPECT_EQ(insert(table, "b"), 2u);
-  EXPECT_NE(table->hashTable, nullptr);
+  EXPECT_NE(table->index, nullptr);
   EXPECT_EQ(used(table), 4);
   EXPECT_EQ(insert(table, "a"), 0u);
 
@@ -172,7 +172,8 @@ TEST(TRStringTable, FullTableRaisesStringTableFullAndStaysUnchanged) {
       EXPECT_EQ(error.data2(), 4u);
     }
     EXPECT_EQ(bytesOf(table), before);
-    EXPECT_EQ(TRHashGet(table->hashTable, "long"), nullptr);
+    EXPECT_FALSE(TRStringIndexFind(table->index, TRStringTablePtrFromOffset(table, 0), "long",
+                                   TRStringIndexHash("long")));
     try {
       TRStringTableInsertWithLength(table, "longer", 6, nullptr);
       ADD_FAILURE() << "no error for type " << c.type;
