@@ -68,10 +68,11 @@ void processApplicationList(const uint8_t* bytes, std::size_t length) {
 // service entry reads are kept: a dictionary of millions of keys makes no
 // copy of its size.
 TPMutableDictionary normalisedDictionary(const TPObject& element) {
+  static std::u16string buffer;
   TPMutableDictionary normalised;
   for (TPPair pair : element.pairs()) {
-    TPString key = stripString(pair.key.units());
-    if (isServicesEntryKey(key)) normalised.setObjectForKey(std::move(pair.value), std::move(key));
+    std::u16string_view key = stripStringInto(pair.key.units(), buffer);
+    if (isServicesEntryKey(key)) normalised.setObjectForKey(std::move(pair.value), TPString(std::u16string(key)));
   }
   return normalised;
 }
@@ -128,7 +129,7 @@ bool processDirectory(const TPString& directory) {
     anchor.emplace(directory.fileSystemRepresentation());
   }
   for (const TPString& name : *names) {
-    if (name.hasPrefix(".")) continue;
+    if (name.units().starts_with(u'.')) continue;
     guardedProcessFile(directory.stringByAppendingPathComponent(name));
   }
   return true;

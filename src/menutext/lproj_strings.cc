@@ -56,13 +56,14 @@ TPObjectRef readStringsFile(const TPString& path) {
 }
 
 LProjStringsList readLProjStrings(const TPString& providerDir) {
+  static const TPString lproj("lproj");
+  static const TPString stringsFile("ServicesMenu.strings");
   LProjStringsList found;
   std::optional<std::vector<TPString>> names = TPFileManager::defaultManager().directoryContentsAtPath(providerDir);
   if (!names) return found;
   for (const TPString& name : *names) {
-    if (name.pathExtension() != TPString("lproj")) continue;
-    TPString path = providerDir.stringByAppendingPathComponent(name).stringByAppendingPathComponent(
-        TPString("ServicesMenu.strings"));
+    if (name.pathExtension() != lproj) continue;
+    TPString path = providerDir.stringByAppendingPathComponent(name).stringByAppendingPathComponent(stringsFile);
     TPObjectRef table = readStringsFile(path);
     if (table) found.push_back({name.lastPathComponent().stringByDeletingPathExtension(), std::move(*table)});
   }

@@ -21,8 +21,9 @@ bool isDefaultLanguage(const TPString& language) {
 }
 
 uint32_t insertLanguage(const TPString& language) {
+  static std::u16string buffer;
   uint32_t offset = 0;
-  TRStringTableInsertText(sTable, stripString(language).units(), &offset);
+  TRStringTableInsertText(sTable, stripStringInto(language.units(), buffer), &offset);
   return offset;
 }
 

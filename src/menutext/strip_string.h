@@ -13,3 +13,6 @@ TPString stripString(const TPString& text);
 /// The same for the characters of a text that is no string object (a
 /// property-list key, read where the list holds it).
 TPString stripString(std::u16string_view text);
+/// The same written into buffer, whose memory the next text uses again; the
+/// result views buffer, or text itself when text is longer than 127.
+std::u16string_view stripStringInto(std::u16string_view text, std::u16string& buffer);

@@ -33,8 +33,9 @@ std::optional<TPBundle> TPBundle::bundleWithPath(const TPString& path) {
 
 TPObject TPBundle::infoDictionary() const {
   if (info_) return *info_;
+  static const TPString places[] = {"Resources/Info.plist", "Info.plist"};
   TPObjectRef info;
-  for (const char* place : {"Resources/Info.plist", "Info.plist"}) {
+  for (const TPString& place : places) {
     info = dictionaryAtPath(path_.stringByAppendingPathComponent(place));
     if (info) break;
   }

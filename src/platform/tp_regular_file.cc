@@ -89,7 +89,16 @@ std::optional<TPData> TPRegularFile::readAll() const {
   // Checked on the length fstat gave, before any memory is taken: a sparse
   // file of terabytes costs nothing to make.
   if (size_ > TPFileSizeLimit) TPRaiseFileTooLarge(path_);
-  std::optional<std::vector<uint8_t>> bytes = readAt(0, size_);
+  // Straight into the data's own memory unless the start was read already.
+  std::optional<std::vector<uint8_t>> bytes;
+  if (head_) {
+    bytes = readAt(0, size_);
+  } else {
+    bytes.emplace(size_);
+    std::size_t got = 0;
+    if (!readInto(bytes->data(), 0, size_, got)) return std::nullopt;
+    bytes->resize(got);
+  }
   if (!bytes) return std::nullopt;
   return TPData(std::move(*bytes));
 }

@@ -97,9 +97,9 @@ const TPObject& requireDictionary(const TPObject& value, const TPString& key) {
 
 }  // namespace
 
-bool isServicesEntryKey(const TPString& normalisedKey) {
+bool isServicesEntryKey(std::u16string_view normalisedKey) {
   for (const TPString* key : entryKeys) {
-    if (*key == normalisedKey) return true;
+    if (key->units() == normalisedKey) return true;
   }
   return false;
 }

@@ -17,4 +17,4 @@ void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entr
 
 /// Whether processServicesEntry reads the value of a key of this normalised
 /// form; a copy with normalised keys need hold no other.
-bool isServicesEntryKey(const TPString& normalisedKey);
+bool isServicesEntryKey(std::u16string_view normalisedKey);
