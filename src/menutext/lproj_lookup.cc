@@ -16,6 +16,9 @@ void parseLProj(const TPString& key, const TPString& providerDir, const int32_t*
   // A full list needs no strings file at all.
   if (*count > stopCount) return;
   std::shared_ptr<const LProjStringsList> languages = lprojStringsOfProvider(providerDir);
+  // Every translation reaches its callback in this one string, which no
+  // callback keeps.
+  static TPString translation;
   // Directories without a strings table make no call and so cannot move the
   // count: testing it before each table is testing it before each entry.
   for (const LProjStrings& strings : *languages) {
@@ -23,6 +26,6 @@ void parseLProj(const TPString& key, const TPString& providerDir, const int32_t*
     TPObjectRef text = strings.table.objectForKey(key);
     // A translation that is no string (an array, say) is no translation.
     if (!text || !text->isString()) continue;
-    callback(strings.language, text->stringValue());
+    callback(strings.language, translation.assign(text->units()));
   }
 }

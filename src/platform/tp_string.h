@@ -35,6 +35,12 @@ class TPString {
   TPString(const char* cString) : TPString(stringWithCString(cString)) {}
 
   static TPString stringWithCString(std::string_view bytes);
+  /// Takes these characters in place of its own, in the memory it holds
+  /// already where they fit: one string object can carry text after text.
+  TPString& assign(std::u16string_view units) {
+    units_.assign(units);
+    return *this;
+  }
   static TPStringEncoding defaultCStringEncoding() { return TPISOLatin1StringEncoding; }
 
   /// The bytes in the default C string encoding; raises

@@ -170,16 +170,20 @@ void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entr
     insertText(value->units(), &entry->provider);
   }
 
+  // Languages and texts reach the pair lists in two strings used again for
+  // each pair; nothing keeps them.
+  static TPString language;
+  static TPString text;
   if (TPObjectRef value = dictionary.objectForKey(keyMenuItem)) {
     for (TPPair title : requireDictionary(*value, keyMenuItem).pairs()) {
       if (micount > pairLimit) break;
-      addMenuItem(entry, title.key.stringValue(), title.value.stringValue(), &providerDir);
+      addMenuItem(entry, language.assign(title.key.units()), text.assign(title.value.units()), &providerDir);
     }
   }
   if (TPObjectRef value = dictionary.objectForKey(keyKeyEquivalent)) {
     for (TPPair key : requireDictionary(*value, keyKeyEquivalent).pairs()) {
       if (kecount > pairLimit) break;
-      addKeyEquivalent(entry, key.key.stringValue(), key.value.stringValue(), &providerDir);
+      addKeyEquivalent(entry, language.assign(key.key.units()), text.assign(key.value.units()), &providerDir);
     }
   }
 }
