@@ -66,17 +66,18 @@ std::optional<std::vector<uint8_t>> TPRegularFile::readAt(std::size_t offset, st
   length = std::min(length, size_ - offset);
   const std::size_t headEnd = std::min(size_, headLength);
   if (offset + length <= headEnd) {
-    if (!head_) {
+    if (!headRead_) {
       std::vector<uint8_t> head(headEnd);
       std::size_t got = 0;
       if (!readInto(head.data(), 0, headEnd, got)) return std::nullopt;
       head.resize(got);
       head_ = std::move(head);
+      headRead_ = true;
     }
     // A head shorter than asked for: the file was shortened before it was read.
-    if (offset >= head_->size()) return std::vector<uint8_t>();
-    const uint8_t* start = head_->data() + offset;
-    return std::vector<uint8_t>(start, start + std::min(length, head_->size() - offset));
+    if (offset >= head_.size()) return std::vector<uint8_t>();
+    const uint8_t* start = head_.data() + offset;
+    return std::vector<uint8_t>(start, start + std::min(length, head_.size() - offset));
   }
   std::vector<uint8_t> bytes(length);
   std::size_t got = 0;
@@ -91,7 +92,7 @@ std::optional<TPData> TPRegularFile::readAll() const {
   if (size_ > TPFileSizeLimit) TPRaiseFileTooLarge(path_);
   // Straight into the data's own memory unless the start was read already.
   std::optional<std::vector<uint8_t>> bytes;
-  if (head_) {
+  if (headRead_) {
     bytes = readAt(0, size_);
   } else {
     bytes.emplace(size_);

@@ -34,7 +34,11 @@ class TPRegularFile {
   static std::optional<TPRegularFile> openAtPath(const TPString& path);
 
   TPRegularFile(TPRegularFile&& other) noexcept
-      : path_(std::move(other.path_)), fd_(other.fd_), size_(other.size_), head_(std::move(other.head_)) {
+      : path_(std::move(other.path_)),
+        fd_(other.fd_),
+        size_(other.size_),
+        head_(std::move(other.head_)),
+        headRead_(other.headRead_) {
     other.fd_ = -1;
   }
   TPRegularFile& operator=(TPRegularFile&&) = delete;
@@ -59,5 +63,6 @@ class TPRegularFile {
   TPString path_;
   int fd_;
   std::size_t size_;
-  mutable std::optional<std::vector<uint8_t>> head_;  // the first bytes, once read
+  mutable std::vector<uint8_t> head_;  // the first bytes, once headRead_
+  mutable bool headRead_ = false;
 };
