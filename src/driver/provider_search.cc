@@ -14,7 +14,6 @@
 #include "platform/tp_exception.h"
 #include "platform/tp_file_manager.h"
 #include "platform/tp_format.h"
-#include "platform/tp_mutable_dictionary.h"
 #include "platform/tp_path_anchor.h"
 #include "platform/tp_object.h"
 #include "platform/tp_regular_file.h"
@@ -62,19 +61,15 @@ void processApplicationList(const uint8_t* bytes, std::size_t length) {
   }
 }
 
-// A copy of the service dictionary whose keys are normalised; of two keys
-// that normalise alike, the later value survives in the earlier key's place.
-// Every key is normalised (one that cannot be raises), but only the keys a
-// service entry reads are kept: a dictionary of millions of keys makes no
-// copy of its size.
-TPMutableDictionary normalisedDictionary(const TPObject& element) {
+// The values of a service dictionary under its normalised keys; of two keys
+// that normalise alike, the later value wins. Every key is normalised (one
+// that cannot be raises), but only the values a service entry reads are
+// kept: a dictionary of millions of keys makes no copy of its size.
+ServiceFields normalisedFields(const TPObject& element) {
   static std::u16string buffer;
-  TPMutableDictionary normalised;
-  for (TPPair pair : element.pairs()) {
-    std::u16string_view key = stripStringInto(pair.key.units(), buffer);
-    if (isServicesEntryKey(key)) normalised.setObjectForKey(std::move(pair.value), TPString(std::u16string(key)));
-  }
-  return normalised;
+  ServiceFields fields;
+  for (TPPair pair : element.pairs()) setServiceField(fields, stripStringInto(pair.key.units(), buffer), std::move(pair.value));
+  return fields;
 }
 
 }  // namespace
@@ -113,9 +108,9 @@ void processFile(const TPString& path) {
       reportFileSkipped(path, "an entry of the services property list is not a dictionary");
       return;
     }
-    TPMutableDictionary normalised = normalisedDictionary(element);
+    ServiceFields fields = normalisedFields(element);
     prepareNewEntry(&newEntry);
-    processServicesEntry(normalised, &newEntry, providerDir);
+    processServiceFields(fields, &newEntry, providerDir);
     addNewEntry(&newEntry, runnable);
   }
 }

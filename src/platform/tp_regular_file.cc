@@ -86,6 +86,19 @@ std::optional<std::vector<uint8_t>> TPRegularFile::readAt(std::size_t offset, st
   return bytes;
 }
 
+bool TPRegularFile::readAllInto(std::vector<uint8_t>& buffer) const {
+  if (size_ > TPFileSizeLimit) TPRaiseFileTooLarge(path_);
+  if (headRead_ && size_ <= head_.size()) {
+    buffer.assign(head_.begin(), head_.end());
+    return true;
+  }
+  buffer.resize(size_);
+  std::size_t got = 0;
+  if (!readInto(buffer.data(), 0, size_, got)) return false;
+  buffer.resize(got);
+  return true;
+}
+
 std::optional<TPData> TPRegularFile::readAll() const {
   // Checked on the length fstat gave, before any memory is taken: a sparse
   // file of terabytes costs nothing to make.

@@ -56,6 +56,9 @@ class TPRegularFile {
   /// All bytes up to the length the file had when it was opened. Raises
   /// TPFileTooLargeException when that length is above TPFileSizeLimit.
   std::optional<TPData> readAll() const;
+  /// The same bytes into buffer, whose memory the caller keeps for the next
+  /// file; false on a read error.
+  bool readAllInto(std::vector<uint8_t>& buffer) const;
 
  private:
   TPRegularFile(TPString path, int fd, std::size_t size) : path_(std::move(path)), fd_(fd), size_(size) {}

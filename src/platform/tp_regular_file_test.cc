@@ -78,6 +78,21 @@ TEST(TPRegularFile, ReadsAnywhereGiveTheFilesBytes) {
   std::optional<TPData> whole = file->readAll();
   ASSERT_TRUE(whole);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(whole->bytes()), whole->length()), contents);
+
+  // Whole files into a buffer kept from file to file: a small one read
+  // before (answered from its first bytes), a large one, then the small one
+  // fresh, into the same buffer.
+  const std::string small = tree.write("small", "short text");
+  std::vector<uint8_t> buffer;
+  std::optional<TPRegularFile> first = TPRegularFile::openAtPath(TPString::stringWithCString(small));
+  ASSERT_TRUE(first && first->readAt(0, 2));
+  ASSERT_TRUE(first->readAllInto(buffer));
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "short text");
+  ASSERT_TRUE(file->readAllInto(buffer));
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), contents);
+  std::optional<TPRegularFile> again = TPRegularFile::openAtPath(TPString::stringWithCString(small));
+  ASSERT_TRUE(again && again->readAllInto(buffer));
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "short text");
 }
 
 // A file shortened after it was opened gives fewer bytes, never bytes that

@@ -110,7 +110,8 @@ const char* convertType(const char* name) {
     // The first occurrence must be the one at 2: the cheap look at 2 comes
     // first, the search for an earlier one only when it succeeds.
     if (type.size() < 2 + row.stem.size() || type.compare(2, row.stem.size(), row.stem) != 0) continue;
-    if (type.find(row.stem) == 2) return TPAutoreleasePool::autorelease(row.current);
+    // The table lives for the run: its name outlasts any scope.
+    if (type.find(row.stem) == 2) return row.current.c_str();
   }
   return name;
 }

@@ -13,34 +13,43 @@
 
 namespace {
 
-// The keys, in their normalised form; messages name them so. Made once:
-// every service looks up each of them.
-const TPString keySpellChecker("tpspellchecker");
-const TPString keyFilter("tpfilter");
-const TPString keyPrintFilter("tpprintfilter");
-const TPString keyMessage("tpmessage");
-const TPString keyInputMechanism("tpinputmechanism");
-const TPString keyPortName("tpportname");
-const TPString keyExecutable("tpexecutable");
-const TPString keyHost("tphost");
-const TPString keyActivateProvider("tpactivateprovider");
-const TPString keyDeviceDependent("tpdevicedependent");
-const TPString keyDeactivateRequestor("tpdeactivaterequestor");
-const TPString keyUserData("tpuserdata");
-const TPString keyDictionaryExtension("tpdictionaryextension");
-const TPString keyTimeout("tptimeout");
-const TPString keySendTypes("tpsendtypes");
-const TPString keyLanguages("tplanguages");
-const TPString keyReturnTypes("tpreturntypes");
-const TPString keyProviderName("tpprovidername");
-const TPString keyMenuItem("tpmenuitem");
-const TPString keyKeyEquivalent("tpkeyequivalent");
+// The keys, in their normalised form; messages name them so. A service's
+// values are kept by the key's place in this list.
+const TPString entryKeys[serviceFieldCount] = {
+    "tpspellchecker", "tpfilter",          "tpprintfilter",  "tpmessage",          "tpinputmechanism",
+    "tpportname",     "tpexecutable",      "tphost",         "tpactivateprovider", "tpdevicedependent",
+    "tpdeactivaterequestor", "tpuserdata", "tpdictionaryextension", "tptimeout",   "tpsendtypes",
+    "tplanguages",    "tpreturntypes",     "tpprovidername", "tpmenuitem",         "tpkeyequivalent"};
+const TPString& keySpellChecker = entryKeys[0];
+const TPString& keyFilter = entryKeys[1];
+const TPString& keyPrintFilter = entryKeys[2];
+const TPString& keyMessage = entryKeys[3];
+const TPString& keyInputMechanism = entryKeys[4];
+const TPString& keyPortName = entryKeys[5];
+const TPString& keyExecutable = entryKeys[6];
+const TPString& keyHost = entryKeys[7];
+const TPString& keyActivateProvider = entryKeys[8];
+const TPString& keyDeviceDependent = entryKeys[9];
+const TPString& keyDeactivateRequestor = entryKeys[10];
+const TPString& keyUserData = entryKeys[11];
+const TPString& keyDictionaryExtension = entryKeys[12];
+const TPString& keyTimeout = entryKeys[13];
+const TPString& keySendTypes = entryKeys[14];
+const TPString& keyLanguages = entryKeys[15];
+const TPString& keyReturnTypes = entryKeys[16];
+const TPString& keyProviderName = entryKeys[17];
+const TPString& keyMenuItem = entryKeys[18];
+const TPString& keyKeyEquivalent = entryKeys[19];
 
-const TPString* const entryKeys[] = {
-    &keySpellChecker, &keyFilter,       &keyPrintFilter, &keyMessage,    &keyInputMechanism, &keyPortName,
-    &keyExecutable,   &keyHost,         &keyActivateProvider, &keyDeviceDependent, &keyDeactivateRequestor,
-    &keyUserData,     &keyDictionaryExtension, &keyTimeout, &keySendTypes, &keyLanguages, &keyReturnTypes,
-    &keyProviderName, &keyMenuItem,     &keyKeyEquivalent};
+// The value of one of the keys above.
+const TPObjectRef& field(const ServiceFields& fields, const TPString& key) { return fields.values[&key - entryKeys]; }
+
+// The place of a normalised key in the list, or the list's size.
+std::size_t placeOfKey(std::u16string_view normalisedKey) {
+  std::size_t place = 0;
+  while (place < serviceFieldCount && entryKeys[place].units() != normalisedKey) ++place;
+  return place;
+}
 
 constexpr int32_t typeLimit = 511;  // a list takes elements while its count is at most this
 constexpr int32_t pairLimit = 31;
@@ -68,10 +77,9 @@ void insertString(const char* text, uint32_t* field) { TRStringTableInsert(sTabl
 void insertText(std::u16string_view text, uint32_t* field) { TRStringTableInsertText(sTable, text, field); }
 
 // The first of the keys present, or none.
-TPObjectRef lookUp(const TPMutableDictionary& dictionary, const TPString& key, const TPString& alternative) {
-  TPObjectRef value = dictionary.objectForKey(key);
-  if (!value) value = dictionary.objectForKey(alternative);
-  return value;
+const TPObjectRef& lookUp(const ServiceFields& fields, const TPString& key, const TPString& alternative) {
+  const TPObjectRef& value = field(fields, key);
+  return value ? value : field(fields, alternative);
 }
 
 bool equalsIgnoringCase(const TPObject& value, const char* word) {
@@ -97,25 +105,35 @@ const TPObject& requireDictionary(const TPObject& value, const TPString& key) {
 
 }  // namespace
 
-bool isServicesEntryKey(std::u16string_view normalisedKey) {
-  for (const TPString* key : entryKeys) {
-    if (key->units() == normalisedKey) return true;
-  }
-  return false;
+bool isServicesEntryKey(std::u16string_view normalisedKey) { return placeOfKey(normalisedKey) < serviceFieldCount; }
+
+bool setServiceField(ServiceFields& fields, std::u16string_view normalisedKey, TPObject value) {
+  std::size_t place = placeOfKey(normalisedKey);
+  if (place == serviceFieldCount) return false;
+  fields.values[place] = std::move(value);
+  return true;
 }
 
 void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entry, const TPString& providerDir) {
+  ServiceFields fields;
+  for (std::size_t i = 0; i < dictionary.count(); ++i) {
+    setServiceField(fields, dictionary.keys()[i].units(), dictionary.values()[i]);
+  }
+  processServiceFields(fields, entry, providerDir);
+}
+
+void processServiceFields(const ServiceFields& fields, TRRMEntry* entry, const TPString& providerDir) {
   entry->flags |= flagFromPropertyList;
 
   for (const Kind& kind : kinds) {
-    if (TPObjectRef value = dictionary.objectForKey(*kind.key)) {
+    if (const TPObjectRef& value = field(fields, *kind.key)) {
       entry->flags |= kind.flag;
       insertText(value->units(), &entry->message);
       break;
     }
   }
 
-  if (TPObjectRef value = dictionary.objectForKey(keyInputMechanism)) {
+  if (const TPObjectRef& value = field(fields, keyInputMechanism)) {
     const InputMechanism mechanisms[] = {{"TPUnixStdio", "TRUNIXSTDIO", &stdioPort},
                                          {"TPMapFile", "TRMAPFILE", &mapFilePort},
                                          {"TPIdentity", "TRIDENTITY", &identityPort}};
@@ -128,45 +146,45 @@ void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entr
       }
     }
   }
-  if (TPObjectRef value = dictionary.objectForKey(keyPortName)) insertText(value->units(), &entry->port);
+  if (const TPObjectRef& value = field(fields, keyPortName)) insertText(value->units(), &entry->port);
 
-  if (TPObjectRef value = dictionary.objectForKey(keyExecutable)) {
+  if (const TPObjectRef& value = field(fields, keyExecutable)) {
     TPString executable = value->stringValue();
     if (!executable.isAbsolutePath()) executable = providerDir.stringByAppendingPathComponent(executable);
     insertText(mungePathForEXE(executable).units(), &entry->path);
   }
-  if (TPObjectRef value = dictionary.objectForKey(keyHost)) insertText(value->units(), &entry->host);
+  if (const TPObjectRef& value = field(fields, keyHost)) insertText(value->units(), &entry->host);
 
-  if (TPObjectRef value = dictionary.objectForKey(keyActivateProvider); value && equalsIgnoringCase(*value, "no")) {
+  if (const TPObjectRef& value = field(fields, keyActivateProvider); value && equalsIgnoringCase(*value, "no")) {
     entry->flags |= flagNoActivate;
   }
-  if (TPObjectRef value = dictionary.objectForKey(keyDeviceDependent); value && equalsIgnoringCase(*value, "yes")) {
+  if (const TPObjectRef& value = field(fields, keyDeviceDependent); value && equalsIgnoringCase(*value, "yes")) {
     entry->flags |= flagDeviceDependent;
   }
-  if (TPObjectRef value = dictionary.objectForKey(keyDeactivateRequestor);
+  if (const TPObjectRef& value = field(fields, keyDeactivateRequestor);
       value && equalsIgnoringCase(*value, "no")) {
     entry->flags |= flagNoDeactivate;
   }
-  if (TPObjectRef value = lookUp(dictionary, keyUserData, keyDictionaryExtension)) {
+  if (const TPObjectRef& value = lookUp(fields, keyUserData, keyDictionaryExtension)) {
     insertText(value->units(), &entry->userData);
   }
-  if (TPObjectRef value = dictionary.objectForKey(keyTimeout)) entry->timeout = value->intValue();
+  if (const TPObjectRef& value = field(fields, keyTimeout)) entry->timeout = value->intValue();
 
-  if (TPObjectRef value = lookUp(dictionary, keySendTypes, keyLanguages)) {
+  if (const TPObjectRef& value = lookUp(fields, keySendTypes, keyLanguages)) {
     if (!value->isArray()) {
       TPLog("Malformed services plist, %@/%@ should be an array", keySendTypes, keyLanguages);
       endRun();
     }
     addTypes(value->objectEnumerator(), sendTypes, stcount);
   }
-  if (TPObjectRef value = dictionary.objectForKey(keyReturnTypes)) {
+  if (const TPObjectRef& value = field(fields, keyReturnTypes)) {
     if (!value->respondsToObjectEnumerator()) {
       TPLog("Malformed services plist, %@ should be an array", keyReturnTypes);
       endRun();
     }
     addTypes(value->objectEnumerator(), returnTypes, rtcount);
   }
-  if (TPObjectRef value = dictionary.objectForKey(keyProviderName)) {
+  if (const TPObjectRef& value = field(fields, keyProviderName)) {
     insertText(value->units(), &entry->provider);
   }
 
@@ -174,13 +192,13 @@ void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entr
   // each pair; nothing keeps them.
   static TPString language;
   static TPString text;
-  if (TPObjectRef value = dictionary.objectForKey(keyMenuItem)) {
+  if (const TPObjectRef& value = field(fields, keyMenuItem)) {
     for (TPPair title : requireDictionary(*value, keyMenuItem).pairs()) {
       if (micount > pairLimit) break;
       addMenuItem(entry, language.assign(title.key.units()), text.assign(title.value.units()), &providerDir);
     }
   }
-  if (TPObjectRef value = dictionary.objectForKey(keyKeyEquivalent)) {
+  if (const TPObjectRef& value = field(fields, keyKeyEquivalent)) {
     for (TPPair key : requireDictionary(*value, keyKeyEquivalent).pairs()) {
       if (kecount > pairLimit) break;
       addKeyEquivalent(entry, language.assign(key.key.units()), text.assign(key.value.units()), &providerDir);

@@ -42,54 +42,63 @@ struct SlotAllocator {
 
 }  // namespace
 
-// Open addressing with linear probing over one flat array. A slot keeps 32
-// bits of the hash beside the offset: a probe compares strings only when
-// those agree, and growing places every string again without reading it.
+// Open addressing with linear probing. The 32-bit hashes lie in one array
+// and the offsets in another, slot for slot: a probe reads the hashes only,
+// and compares strings only where a hash agrees. The hashes of a whole run
+// fit the processor's nearer caches, so a new string, the common case on
+// insertion, is known to be new without a trip to memory; growing places
+// every string again without reading it.
 struct TRStringIndex {
-  struct Slot {
-    uint32_t offset;  // noOffset: empty
-    uint32_t hash;
-  };
-  std::vector<Slot, SlotAllocator<Slot>> slots;  // a power of two in size, or empty
+  template <typename T>
+  using Array = std::vector<T, SlotAllocator<T>>;
+  Array<uint32_t> hashes;   // 0: empty; a power of two in size, or empty
+  Array<uint32_t> offsets;  // beside each hash, its string's offset
   std::size_t count = 0;
 };
 
 namespace {
 
-constexpr uint32_t noOffset = 0xFFFFFFFFu;
 constexpr std::size_t smallestSize = 64;
 
-uint32_t shortHash(std::size_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
+// Never 0, which marks an empty slot.
+uint32_t shortHash(std::size_t hash) {
+  auto folded = static_cast<uint32_t>(hash ^ (hash >> 32));
+  return folded != 0 ? folded : 1;
+}
 
-std::size_t mask(const TRStringIndex* index) { return index->slots.size() - 1; }
+std::size_t mask(const TRStringIndex* index) { return index->hashes.size() - 1; }
 
 // The slot of the string equal to string, or the empty slot where it would
 // go; the index has at least one empty slot.
 std::size_t probe(const TRStringIndex* index, const char* base, const char* string, uint32_t hash) {
   std::size_t at = hash & mask(index);
   for (;;) {
-    const TRStringIndex::Slot& slot = index->slots[at];
-    if (slot.offset == noOffset) return at;
-    if (slot.hash == hash && std::strcmp(base + slot.offset, string) == 0) return at;
+    uint32_t filed = index->hashes[at];
+    if (filed == 0) return at;
+    if (filed == hash && std::strcmp(base + index->offsets[at], string) == 0) return at;
     at = (at + 1) & mask(index);
   }
 }
 
-void place(TRStringIndex* index, TRStringIndex::Slot slot) {
-  std::size_t at = slot.hash & mask(index);
-  while (index->slots[at].offset != noOffset) at = (at + 1) & mask(index);
-  index->slots[at] = slot;
+void place(TRStringIndex* index, uint32_t offset, uint32_t hash) {
+  std::size_t at = hash & mask(index);
+  while (index->hashes[at] != 0) at = (at + 1) & mask(index);
+  index->hashes[at] = hash;
+  index->offsets[at] = offset;
 }
 
-// Keeps the load at most three quarters: a missing string, the common case
-// on insertion, is then known to be missing within a cache line or two.
+// Keeps the load at most three quarters: a missing string is then known to
+// be missing within a cache line or two of hashes.
 void makeRoomForOneMore(TRStringIndex* index) {
-  std::size_t size = index->slots.size();
+  std::size_t size = index->hashes.size();
   if (size != 0 && (index->count + 1) * 4 <= size * 3) return;
-  std::vector<TRStringIndex::Slot, SlotAllocator<TRStringIndex::Slot>> old(size == 0 ? smallestSize : size * 2, TRStringIndex::Slot{noOffset, 0});
-  old.swap(index->slots);
-  for (const TRStringIndex::Slot& slot : old) {
-    if (slot.offset != noOffset) place(index, slot);
+  std::size_t grown = size == 0 ? smallestSize : size * 2;
+  TRStringIndex::Array<uint32_t> oldHashes(grown, 0);
+  TRStringIndex::Array<uint32_t> oldOffsets(grown, 0);
+  oldHashes.swap(index->hashes);
+  oldOffsets.swap(index->offsets);
+  for (std::size_t i = 0; i < oldHashes.size(); ++i) {
+    if (oldHashes[i] != 0) place(index, oldOffsets[i], oldHashes[i]);
   }
 }
 
@@ -104,14 +113,14 @@ void TRFreeStringIndex(TRStringIndex* index) { delete index; }
 std::optional<uint32_t> TRStringIndexFind(const TRStringIndex* index, const char* base, const char* string,
                                           std::size_t hash) {
   if (index->count == 0) return std::nullopt;
-  const TRStringIndex::Slot& slot = index->slots[probe(index, base, string, shortHash(hash))];
-  if (slot.offset == noOffset) return std::nullopt;
-  return slot.offset;
+  std::size_t at = probe(index, base, string, shortHash(hash));
+  if (index->hashes[at] == 0) return std::nullopt;
+  return index->offsets[at];
 }
 
 void TRStringIndexAdd(TRStringIndex* index, uint32_t offset, std::size_t hash) {
   makeRoomForOneMore(index);
-  place(index, {offset, shortHash(hash)});
+  place(index, offset, shortHash(hash));
   ++index->count;
 }
 
@@ -119,18 +128,20 @@ void TRStringIndexRemove(TRStringIndex* index, const char* base, uint32_t offset
   if (index->count == 0) return;
   const char* string = base + offset;
   std::size_t hole = probe(index, base, string, shortHash(TRStringIndexHash(string)));
-  if (index->slots[hole].offset != offset) return;  // an equal string elsewhere is the filed one
+  // An equal string elsewhere is the filed one.
+  if (index->hashes[hole] == 0 || index->offsets[hole] != offset) return;
   // Move later members of the probe run back into the hole, so that no
   // lookup stops early at it.
-  for (std::size_t at = (hole + 1) & mask(index); index->slots[at].offset != noOffset; at = (at + 1) & mask(index)) {
-    std::size_t home = index->slots[at].hash & mask(index);
+  for (std::size_t at = (hole + 1) & mask(index); index->hashes[at] != 0; at = (at + 1) & mask(index)) {
+    std::size_t home = index->hashes[at] & mask(index);
     // The member may move when its home does not lie cyclically in (hole, at].
     bool homeInRange = hole < at ? (home > hole && home <= at) : (home > hole || home <= at);
     if (!homeInRange) {
-      index->slots[hole] = index->slots[at];
+      index->hashes[hole] = index->hashes[at];
+      index->offsets[hole] = index->offsets[at];
       hole = at;
     }
   }
-  index->slots[hole] = {noOffset, 0};
+  index->hashes[hole] = 0;
   --index->count;
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The uniquing index of a string table: the offsets of the stored strings,
 // found by their contents. It keeps offsets, not pointers, so an arena that
-// moves leaves it valid, and a slot takes eight bytes, so the index of a
-// whole run stays small enough for the processor's caches.
+// moves leaves it valid, and a slot takes eight bytes, of which a probe for
+// a new string reads four: the part a run reads stays small enough for the
+// processor's caches.
 #pragma once
 
 #include <cstddef>
