@@ -18,7 +18,8 @@ TEST(TRStringIndex, AgreesWithAMapUnderInsertionsAndRemovals) {
   std::map<std::string, uint32_t> reference;
   std::mt19937 random(7);
   for (int step = 0; step < 40000; ++step) {
-    std::string name = "s" + std::to_string(random() % 5000);
+    std::string name = "s";
+    name += std::to_string(random() % 5000);  // appended: g++ 12 at -O3 misreads "s" + string
     std::size_t hash = TRStringIndexHash(name);
     std::optional<uint32_t> found = TRStringIndexFind(index, arena.data(), name.c_str(), hash);
     auto known = reference.find(name);
