@@ -68,7 +68,9 @@ void processApplicationList(const uint8_t* bytes, std::size_t length) {
 ServiceFields normalisedFields(const TPObject& element) {
   static std::u16string buffer;
   ServiceFields fields;
-  for (TPPair pair : element.pairs()) setServiceField(fields, stripStringInto(pair.key.units(), buffer), std::move(pair.value));
+  for (TPPair pair : element.pairs()) {
+    setServiceField(fields, stripStringInto(pair.key.units(), buffer), std::move(pair.value));
+  }
   return fields;
 }
 

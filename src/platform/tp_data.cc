@@ -69,22 +69,11 @@ std::optional<TPData> TPData::dataWithContentsOfMappedFile(const TPString& path)
 }
 
 std::optional<TPData> TPData::dataWithContentsOfFile(const TPString& path) {
-  // Non-blocking and regular files only: a named pipe must not hang the run.
-  FileDescriptor file{::open(path.fileSystemRepresentation().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  struct stat info;
-  if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (static_cast<uint64_t>(info.st_size) > TPFileSizeLimit) TPRaiseFileTooLarge(path);
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(file.fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(n) > TPFileSizeLimit) TPRaiseFileTooLarge(path);
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  return TPData(std::move(bytes));
+  // Opened without blocking, regular files only: a named pipe must not hang
+  // the run.
+  std::optional<TPRegularFile> file = TPRegularFile::openAtPath(path);
+  if (!file) return std::nullopt;
+  return file->readAll();
 }
 
 TPMutableData TPMutableData::dataWithCapacity(std::size_t capacity) {

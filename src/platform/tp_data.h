@@ -22,8 +22,8 @@ class TPData {
   static std::optional<TPData> dataWithContentsOfMappedFile(const TPString& path);
   /// The file read into memory; none when it cannot be read or is not a
   /// regular file. Raises TPFileTooLargeException for a file above
-  /// TPFileSizeLimit, before its bytes are read or while they are (a file
-  /// that grows as it is read).
+  /// TPFileSizeLimit, before its bytes are read; a file that grows as it is
+  /// read is read up to the length it had when it was opened.
   static std::optional<TPData> dataWithContentsOfFile(const TPString& path);
 
   const uint8_t* bytes() const { return bytes_; }

@@ -87,9 +87,11 @@ std::optional<std::vector<uint8_t>> TPRegularFile::readAt(std::size_t offset, st
 }
 
 bool TPRegularFile::readAllInto(std::vector<uint8_t>& buffer) const {
+  // Checked on the length fstat gave, before any memory is taken: a sparse
+  // file of terabytes costs nothing to make.
   if (size_ > TPFileSizeLimit) TPRaiseFileTooLarge(path_);
-  if (headRead_ && size_ <= head_.size()) {
-    buffer.assign(head_.begin(), head_.end());
+  if (headRead_ && size_ <= headLength) {
+    buffer.assign(head_.begin(), head_.end());  // the whole file, as it was read
     return true;
   }
   buffer.resize(size_);
@@ -100,19 +102,7 @@ bool TPRegularFile::readAllInto(std::vector<uint8_t>& buffer) const {
 }
 
 std::optional<TPData> TPRegularFile::readAll() const {
-  // Checked on the length fstat gave, before any memory is taken: a sparse
-  // file of terabytes costs nothing to make.
-  if (size_ > TPFileSizeLimit) TPRaiseFileTooLarge(path_);
-  // Straight into the data's own memory unless the start was read already.
-  std::optional<std::vector<uint8_t>> bytes;
-  if (headRead_) {
-    bytes = readAt(0, size_);
-  } else {
-    bytes.emplace(size_);
-    std::size_t got = 0;
-    if (!readInto(bytes->data(), 0, size_, got)) return std::nullopt;
-    bytes->resize(got);
-  }
-  if (!bytes) return std::nullopt;
-  return TPData(std::move(*bytes));
+  std::vector<uint8_t> bytes;
+  if (!readAllInto(bytes)) return std::nullopt;
+  return TPData(std::move(bytes));
 }

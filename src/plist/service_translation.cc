@@ -105,8 +105,6 @@ const TPObject& requireDictionary(const TPObject& value, const TPString& key) {
 
 }  // namespace
 
-bool isServicesEntryKey(std::u16string_view normalisedKey) { return placeOfKey(normalisedKey) < serviceFieldCount; }
-
 bool setServiceField(ServiceFields& fields, std::u16string_view normalisedKey, TPObject value) {
   std::size_t place = placeOfKey(normalisedKey);
   if (place == serviceFieldCount) return false;

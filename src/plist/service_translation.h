@@ -34,7 +34,3 @@ void processServiceFields(const ServiceFields& fields, TRRMEntry* entry, const T
 /// and ends the run with status 1 (throws RunAborted); a value of the wrong
 /// class elsewhere raises TPInvalidArgumentException.
 void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entry, const TPString& providerDir);
-
-/// Whether processServicesEntry reads the value of a key of this normalised
-/// form; a copy with normalised keys need hold no other.
-bool isServicesEntryKey(std::u16string_view normalisedKey);
