@@ -81,8 +81,11 @@ void processFile(const TPString& path) {
   bool runnable = true;
   bool isBundle = false;
   TPObjectRef servicesList;
+  // A plain file is opened once for both readings: as a property list and
+  // as request text.
+  std::optional<TPRegularFile> plainFile;
   try {
-    servicesList = servicesPLForFile(path, runnable, &isBundle);
+    servicesList = servicesPLForFile(path, runnable, &isBundle, &plainFile);
   } catch (const TPException& exception) {
     // A file too large to read skips the provider, with the guard's message.
     if (exception.name() == TPString(TPFileTooLargeException)) throw;
@@ -91,7 +94,7 @@ void processFile(const TPString& path) {
     servicesList = std::nullopt;
   }
   if (!servicesList) {
-    obsoleteProcessFile(path.fileSystemRepresentation().c_str());
+    obsoleteProcessFile(path.fileSystemRepresentation().c_str(), plainFile ? &*plainFile : nullptr);
     return;
   }
   TPString providerDir = isBundle ? path : path.stringByDeletingLastPathComponent();

@@ -16,7 +16,7 @@ struct StreamCloser {
 
 }  // namespace
 
-void obsoleteProcessFile(const char* path) {
+void obsoleteProcessFile(const char* path, const TPRegularFile* opened) {
   if (path == nullptr || strnlen(path, requestPathBufferSize) >= requestPathBufferSize) return;
   // The path buffer becomes the provider's directory once the text is found.
   char providerDir[requestPathBufferSize];
@@ -26,7 +26,7 @@ void obsoleteProcessFile(const char* path) {
   // Closed however the reading ends: a full string table raises.
   const char* route = nullptr;
   std::unique_ptr<TRMemoryStream, StreamCloser> stream(
-      openStreamOnServices(providerDir, &isBundle, &providerRunnable, &route));
+      openStreamOnServices(providerDir, &isBundle, &providerRunnable, &route, opened));
   if (!stream) {
     reportFileSkipped(TPString::stringWithCString(path), "no services property list and no request text");
     return;

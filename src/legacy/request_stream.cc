@@ -63,19 +63,26 @@ TRMemoryStream* openBundleServices(const char* path, bool* isBundle, bool* provi
 
 }  // namespace
 
-TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerRunnable, const char** route) {
+TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerRunnable, const char** route,
+                                     const TPRegularFile* opened) {
   if (isBundle != nullptr) *isBundle = false;
   *providerRunnable = true;
-  // One examination tells a bundle from a regular file (links followed).
-  struct stat status;
-  bool found = TPAnchoredStat(path, &status, true) == 0;
-  if (found && S_ISDIR(status.st_mode)) return openBundleServices(path, isBundle, providerRunnable, route);
+  std::optional<TPRegularFile> own;
+  const TPRegularFile* file = opened;
+  if (file == nullptr) {
+    // One examination tells a bundle from a regular file (links followed).
+    struct stat status;
+    bool found = TPAnchoredStat(path, &status, true) == 0;
+    if (found && S_ISDIR(status.st_mode)) return openBundleServices(path, isBundle, providerRunnable, route);
+    if (found && S_ISREG(status.st_mode)) {
+      if (std::optional<TPRegularFile> opened = TPRegularFile::openAtPath(TPString::stringWithCString(path))) {
+        file = &own.emplace(std::move(*opened));
+      }
+    }
+  }
 
   // One open of the file for both sections and the text; of an object file
   // only the headers and the section are read.
-  std::optional<TPRegularFile> file = found && S_ISREG(status.st_mode)
-                                          ? TPRegularFile::openAtPath(TPString::stringWithCString(path))
-                                          : std::nullopt;
   TRMemoryStream* stream = file ? TRGetStreamOnSectionOfFile(*file, "__ICON", "__request") : nullptr;
   if (stream == nullptr && file) stream = TRGetStreamOnSectionOfFile(*file, "__ICON", "__services");
   if (stream != nullptr) {

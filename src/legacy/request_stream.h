@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "platform/tp_regular_file.h"
 #include "platform/tr_memory_stream.h"
 
 /// The size of the buffers that hold provider paths, NUL included; a path
@@ -16,5 +17,7 @@ inline constexpr std::size_t requestPathBufferSize = 1024;
 /// an ".app" bundle that carries no request section it is shortened to name
 /// the bundle. isBundle (optional) says whether the text came from a bundle's
 /// "services" file; providerRunnable whether the provider counts as runnable.
+/// opened (optional) is the regular file at path, opened already for an
+/// earlier reading of the provider: it is read rather than opened again.
 TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerRunnable,
-                                     const char** route = nullptr);
+                                     const char** route = nullptr, const TPRegularFile* opened = nullptr);

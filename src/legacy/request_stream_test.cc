@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -23,12 +24,12 @@ struct Found {
   std::string path;  // the buffer afterwards
 };
 
-Found open(const std::string& path) {
+Found open(const std::string& path, const TPRegularFile* opened = nullptr) {
   char buffer[requestPathBufferSize] = {};
   std::strcpy(buffer, path.c_str());
   Found found;
   found.isBundle = true;  // must be cleared
-  TRMemoryStream* stream = openStreamOnServices(buffer, &found.isBundle, &found.providerRunnable);
+  TRMemoryStream* stream = openStreamOnServices(buffer, &found.isBundle, &found.providerRunnable, nullptr, opened);
   if (stream != nullptr) {
     const char* data = nullptr;
     int length = 0;
@@ -108,6 +109,31 @@ TEST_F(OpenStreamOnServicesTest, PlainFilesAreReadWhole) {
   // A named pipe is no file to read: opening it would wait for a writer.
   ASSERT_EQ(::mkfifo(at("Services/Pipe").c_str(), 0644), 0);
   EXPECT_FALSE(open(at("Services/Pipe")).text);
+}
+
+// The provider's file, opened already for its reading as a property list, is
+// what the request text is read from: the path is not looked up again.
+TEST_F(OpenStreamOnServicesTest, AFileOpenedAlreadyIsReadThroughItsDescriptor) {
+  tree.write("Services/Tool", "Message: first\n", 0644);
+  std::optional<TPRegularFile> opened = TPRegularFile::openAtPath(TPString::stringWithCString(at("Services/Tool")));
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(std::remove(at("Services/Tool").c_str()), 0);
+  tree.write("Services/Tool", "Message: second\n", 0644);
+  Found found = open(at("Services/Tool"), &*opened);
+  EXPECT_EQ(found.text, "Message: first\n");
+  EXPECT_FALSE(found.isBundle);
+  EXPECT_TRUE(found.providerRunnable);
+
+  // An executable of an application bundle without a section still falls
+  // back to its bundle, which is looked up afresh.
+  tree.write("Mail.app/services", "mail text");
+  tree.write("Mail.app/Mail", script, 0755);
+  std::optional<TPRegularFile> executable = TPRegularFile::openAtPath(TPString::stringWithCString(at("Mail.app/Mail")));
+  ASSERT_TRUE(executable);
+  found = open(at("Mail.app/Mail"), &*executable);
+  EXPECT_EQ(found.text, "mail text");
+  EXPECT_TRUE(found.isBundle);
+  EXPECT_EQ(found.path, at("Mail.app"));
 }
 
 TEST_F(OpenStreamOnServicesTest, AnExecutableInsideAnAppBundleFallsBackToItsBundle) {

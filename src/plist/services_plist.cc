@@ -25,7 +25,8 @@ bool hasBraceNearStart(const std::vector<uint8_t>& head) {
 
 }  // namespace
 
-TPObjectRef servicesPLForFile(const TPString& path, bool& runnable, bool* isDirectory) {
+TPObjectRef servicesPLForFile(const TPString& path, bool& runnable, bool* isDirectory,
+                              std::optional<TPRegularFile>* plainFile) {
   runnable = true;
   if (isDirectory != nullptr) *isDirectory = false;
   // A bundle is any directory: the one examination of path answers both.
@@ -40,7 +41,7 @@ TPObjectRef servicesPLForFile(const TPString& path, bool& runnable, bool* isDire
                                    runnable);
   }
   if (inServicesDir) {
-    if (TPObjectRef dictionary = dictPLForFile(path)) return dictionary->objectForKey(u"TPServices");
+    if (TPObjectRef dictionary = dictPLForFile(path, plainFile)) return dictionary->objectForKey(u"TPServices");
   }
   return std::nullopt;
 }
@@ -63,11 +64,14 @@ TPObjectRef servicesPLForBundlePath(const std::optional<TPBundle>& bundle, const
   return services;
 }
 
-TPObjectRef dictPLForFile(const TPString& path) {
+TPObjectRef dictPLForFile(const TPString& path, std::optional<TPRegularFile>* opened) {
   // One open for both the look at the start and the parse; the rest of a
   // file is read only when the start promises a property list. Opening
   // never blocks: a named pipe in a search directory must not hang the run.
-  std::optional<TPRegularFile> file = TPRegularFile::openAtPath(path);
+  std::optional<TPRegularFile> own;
+  std::optional<TPRegularFile>& file = opened != nullptr ? *opened : own;
+  file.reset();
+  if (std::optional<TPRegularFile> found = TPRegularFile::openAtPath(path)) file.emplace(std::move(*found));
   if (!file) return std::nullopt;
   std::optional<std::vector<uint8_t>> head = file->readAt(0, braceScanLimit);
   if (!head || !hasBraceNearStart(*head)) return std::nullopt;
