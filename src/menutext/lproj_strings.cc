@@ -56,16 +56,24 @@ TPObjectRef readStringsFile(const TPString& path) {
 }
 
 LProjStringsList readLProjStrings(const TPString& providerDir) {
-  static const TPString lproj("lproj");
-  static const TPString stringsFile("ServicesMenu.strings");
+  constexpr std::u16string_view lproj = u".lproj";
+  constexpr std::u16string_view stringsFile = u"/ServicesMenu.strings";
   LProjStringsList found;
   std::optional<std::vector<TPString>> names = TPFileManager::defaultManager().directoryContentsAtPath(providerDir);
   if (!names) return found;
+  // "NAME.lproj/ServicesMenu.strings", made in strings used again.
+  static std::u16string units;
+  static TPString relative;
   for (const TPString& name : *names) {
-    if (name.pathExtension() != lproj) continue;
-    TPString path = providerDir.stringByAppendingPathComponent(name).stringByAppendingPathComponent(stringsFile);
-    TPObjectRef table = readStringsFile(path);
-    if (table) found.push_back({name.lastPathComponent().stringByDeletingPathExtension(), std::move(*table)});
+    // A name of one component with the extension "lproj" ("x.lproj"; ".lproj"
+    // alone has none).
+    std::u16string_view directory = name.units();
+    if (directory.size() <= lproj.size() || !directory.ends_with(lproj)) continue;
+    units.assign(directory).append(stringsFile);
+    TPObjectRef table = readStringsFile(providerDir.stringByAppendingPathComponent(relative.assign(units)));
+    if (table) {
+      found.push_back({TPString(std::u16string(directory.substr(0, directory.size() - lproj.size()))), std::move(*table)});
+    }
   }
   return found;
 }

@@ -103,8 +103,12 @@ std::optional<std::vector<TPString>> TPFileManager::directoryContentsAtPath(cons
   if (fd < 0) return std::nullopt;
   std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* open) { ::close(*open); });
   // The listing read straight from the kernel: a directory stream would
-  // examine the directory once more for nothing.
-  std::vector<std::string> names;
+  // examine the directory once more for nothing. The names gather in one
+  // buffer kept from listing to listing, each at its offset.
+  static std::string names;
+  static std::vector<std::pair<std::size_t, std::size_t>> places;
+  names.clear();
+  places.clear();
   alignas(8) char listing[16384];
   for (;;) {
     // An error ends the listing with the names read so far, as the end of
@@ -115,13 +119,18 @@ std::optional<std::vector<TPString>> TPFileManager::directoryContentsAtPath(cons
       const auto* entry = reinterpret_cast<const dirent64*>(listing + at);
       at += entry->d_reclen;
       std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
+      if (name == "." || name == "..") continue;
+      places.emplace_back(names.size(), name.size());
+      names.append(name);
     }
   }
-  // std::string compares as unsigned bytes, so this is byte-value order.
-  std::sort(names.begin(), names.end());
+  auto nameAt = [](const std::pair<std::size_t, std::size_t>& place) {
+    return std::string_view(names).substr(place.first, place.second);
+  };
+  // string_view compares as unsigned bytes, so this is byte-value order.
+  std::sort(places.begin(), places.end(), [&](const auto& a, const auto& b) { return nameAt(a) < nameAt(b); });
   std::vector<TPString> contents;
-  contents.reserve(names.size());
-  for (const std::string& name : names) contents.push_back(TPString::stringWithCString(name));
+  contents.reserve(places.size());
+  for (const auto& place : places) contents.push_back(TPString::stringWithCString(nameAt(place)));
   return contents;
 }

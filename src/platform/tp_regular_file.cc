@@ -61,23 +61,34 @@ bool TPRegularFile::readInto(uint8_t* bytes, std::size_t offset, std::size_t len
   return true;
 }
 
+bool TPRegularFile::readHead() const {
+  if (headRead_) return true;
+  std::vector<uint8_t> head(std::min(size_, headLength));
+  std::size_t got = 0;
+  if (!readInto(head.data(), 0, head.size(), got)) return false;
+  head.resize(got);
+  head_ = std::move(head);
+  headRead_ = true;
+  return true;
+}
+
+std::optional<std::string_view> TPRegularFile::viewAt(std::size_t offset, std::size_t length) const {
+  if (offset >= size_) return std::string_view();
+  length = std::min(length, size_ - offset);
+  if (offset + length > std::min(size_, headLength) || !readHead()) return std::nullopt;
+  // A head shorter than asked for: the file was shortened before it was read.
+  if (offset >= head_.size()) return std::string_view();
+  return std::string_view(reinterpret_cast<const char*>(head_.data()) + offset,
+                          std::min(length, head_.size() - offset));
+}
+
 std::optional<std::vector<uint8_t>> TPRegularFile::readAt(std::size_t offset, std::size_t length) const {
   if (offset >= size_) return std::vector<uint8_t>();
   length = std::min(length, size_ - offset);
-  const std::size_t headEnd = std::min(size_, headLength);
-  if (offset + length <= headEnd) {
-    if (!headRead_) {
-      std::vector<uint8_t> head(headEnd);
-      std::size_t got = 0;
-      if (!readInto(head.data(), 0, headEnd, got)) return std::nullopt;
-      head.resize(got);
-      head_ = std::move(head);
-      headRead_ = true;
-    }
-    // A head shorter than asked for: the file was shortened before it was read.
-    if (offset >= head_.size()) return std::vector<uint8_t>();
-    const uint8_t* start = head_.data() + offset;
-    return std::vector<uint8_t>(start, start + std::min(length, head_.size() - offset));
+  if (offset + length <= std::min(size_, headLength)) {
+    std::optional<std::string_view> kept = viewAt(offset, length);
+    if (!kept) return std::nullopt;
+    return std::vector<uint8_t>(kept->begin(), kept->end());
   }
   std::vector<uint8_t> bytes(length);
   std::size_t got = 0;

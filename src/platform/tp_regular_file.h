@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/tp_data.h"
@@ -53,6 +54,10 @@ class TPRegularFile {
   /// them, and later requests there are answered from memory: the readers
   /// of headers ask for a few bytes at a time.
   std::optional<std::vector<uint8_t>> readAt(std::size_t offset, std::size_t length) const;
+  /// The bytes readAt gives, without a copy, when they lie within the first
+  /// kilobytes: a view that lives as long as this file. None for bytes
+  /// beyond them, or when they cannot be read.
+  std::optional<std::string_view> viewAt(std::size_t offset, std::size_t length) const;
   /// All bytes up to the length the file had when it was opened. Raises
   /// TPFileTooLargeException when that length is above TPFileSizeLimit.
   std::optional<TPData> readAll() const;
@@ -63,6 +68,7 @@ class TPRegularFile {
  private:
   TPRegularFile(TPString path, int fd, std::size_t size) : path_(std::move(path)), fd_(fd), size_(size) {}
   bool readInto(uint8_t* bytes, std::size_t offset, std::size_t length, std::size_t& got) const;
+  bool readHead() const;
   TPString path_;
   int fd_;
   std::size_t size_;

@@ -74,6 +74,13 @@ TEST(TPRegularFile, ReadsAnywhereGiveTheFilesBytes) {
     ASSERT_TRUE(bytes);
     std::string expected = c.offset < contents.size() ? contents.substr(c.offset, c.length) : "";
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), expected) << c.offset << "+" << c.length;
+    // The same bytes in place where they lie within the first 4 KiB.
+    std::optional<std::string_view> kept = file->viewAt(c.offset, c.length);
+    bool withinHead = c.offset >= contents.size() || c.offset + std::min(c.length, contents.size() - c.offset) <= 4096;
+    EXPECT_EQ(kept.has_value(), withinHead) << c.offset << "+" << c.length;
+    if (kept) {
+      EXPECT_EQ(*kept, expected) << c.offset << "+" << c.length;
+    }
   }
   std::optional<TPData> whole = file->readAll();
   ASSERT_TRUE(whole);
@@ -112,6 +119,9 @@ TEST(TPRegularFile, AFileShortenedAfterOpeningGivesWhatIsLeft) {
   std::optional<std::vector<uint8_t>> beyond = file->readAt(200, 64);
   ASSERT_TRUE(beyond);
   EXPECT_TRUE(beyond->empty());
+  std::optional<std::string_view> keptPast = file->viewAt(90, 64);
+  ASSERT_TRUE(keptPast);
+  EXPECT_EQ(*keptPast, std::string(10, 'x'));
   std::optional<TPData> whole = file->readAll();
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->length(), 100u);

@@ -6,6 +6,11 @@
 std::optional<std::string_view> TRObjectBytes::read(uint64_t off, uint64_t n) {
   if (!TRRangeFits(size_, off, n) || n > TPFileSizeLimit) return std::nullopt;
   if (!file_) return memory_.substr(static_cast<std::size_t>(off), static_cast<std::size_t>(n));
+  // Headers and tables within the file's first kilobytes are read in place.
+  if (std::optional<std::string_view> kept = file_->viewAt(static_cast<std::size_t>(off), static_cast<std::size_t>(n))) {
+    if (kept->size() != n) return std::nullopt;  // shortened since it was opened
+    return kept;
+  }
   std::optional<std::vector<uint8_t>> bytes = file_->readAt(static_cast<std::size_t>(off), static_cast<std::size_t>(n));
   if (!bytes || bytes->size() != n) return std::nullopt;  // an error, or shortened since it was opened
   pieces_.push_back(std::move(*bytes));
