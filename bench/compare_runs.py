@@ -9,7 +9,9 @@ tree-SIZE-SEED). The two builds run in alternation, RUNS times each, the
 order swapped every round, so that a change in the machine's load falls on
 both alike; on a shared machine that is what makes a difference of a tenth
 visible where the medians of separate runs move by a fifth. It prints the
-median user, system and CPU time of each build and NEW's ratios to OLD.
+median user, system and CPU time of each build and NEW's ratios to OLD, and
+the median of the blocks each build's runs read from the disk (ru_inblock),
+which is 0 when the page cache held the tree.
 """
 import argparse
 import os
@@ -18,13 +20,14 @@ import sys
 
 
 def run(program, env):
-    """The user and system time of one run, with its error output dropped."""
+    """The user time, system time and blocks read from the disk of one run,
+    with its error output dropped."""
     pid = os.posix_spawn(program, [program], env,
                          file_actions=[(os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)])
     _, status, usage = os.wait4(pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{program} failed with status {os.waitstatus_to_exitcode(status)}")
-    return usage.ru_utime, usage.ru_stime
+    return usage.ru_utime, usage.ru_stime, usage.ru_inblock
 
 
 def main():
@@ -46,8 +49,10 @@ def main():
         user = statistics.median(t[0] for t in times[program]) * 1000
         system = statistics.median(t[1] for t in times[program]) * 1000
         cpu = statistics.median(t[0] + t[1] for t in times[program]) * 1000
+        blocks = statistics.median(t[2] for t in times[program])
         medians[label] = (user, system, cpu)
-        print(f"{label}: user {user:.1f} ms, system {system:.1f} ms, cpu {cpu:.1f} ms  ({program})")
+        print(f"{label}: user {user:.1f} ms, system {system:.1f} ms, cpu {cpu:.1f} ms, "
+              f"blocks read {blocks:g}  ({program})")
     old, new = medians["old"], medians["new"]
     print(f"new/old: user {new[0] / old[0]:.3f}, system {new[1] / old[1]:.3f}, cpu {new[2] / old[2]:.3f}"
           f"  (medians of {args.runs} alternating runs each)")

@@ -16,7 +16,14 @@ it prints the median wall time and the median CPU time (user + system of
 the child), the run's ratios to the true floor in both, the run's CPU time
 per provider, its peak memory, and the SHA-256 of the cache it installed.
 Where strace is installed, one more run of each under `strace -c -f`
-gives the system calls per provider, the commonest named.
+gives the system calls per provider, the commonest named. It also prints
+the median of the blocks each run and each floor read from the disk
+(rusage's ru_inblock) and warns when they are not zero: the page cache did
+not hold the tree, so the times include reading it from the disk, which
+costs CPU time too (on a virtual machine, much of it), and ratios taken so
+are not ratios of warm runs. A kernel that reclaims cold page cache on its
+own (DAMON's reclaim, for one) does that between runs seconds apart; see
+"Performance" in the README.
 
 The 10,000-provider tree holds some 35,000 files; 35000 providers (some
 123,000 files) is the largest size with a recorded hash.
@@ -64,10 +71,11 @@ def write_expected(path, expected):
 
 class Timing:
     """One command's wall time and CPU time (seconds), peak memory (KiB),
-    exit status and error output."""
+    blocks read from the disk, exit status and error output."""
 
-    def __init__(self, wall, cpu, peak, status, errors):
-        self.wall, self.cpu, self.peak, self.status, self.errors = wall, cpu, peak, status, errors
+    def __init__(self, wall, cpu, peak, blocks, status, errors):
+        self.wall, self.cpu, self.peak, self.blocks = wall, cpu, peak, blocks
+        self.status, self.errors = status, errors
 
 
 def timed(command, env=None):
@@ -90,7 +98,7 @@ def timed(command, env=None):
         peak = int(report.read().split()[-1])
         errors.seek(0)
         text = errors.read().decode("latin-1")
-    return Timing(elapsed, usage.ru_utime + usage.ru_stime, peak, child.returncode, text)
+    return Timing(elapsed, usage.ru_utime + usage.ru_stime, peak, usage.ru_inblock, child.returncode, text)
 
 
 def build_read_floor(folder):
@@ -218,6 +226,13 @@ def main():
         if not args.no_strace:
             print(f"{'':>9} syscalls per provider: offerscan {describe_syscalls(run_calls, size)}", flush=True)
             print(f"{'':>9} syscalls per provider: true floor {describe_syscalls(floor_calls, size)}", flush=True)
+        run_blocks = statistics.median(t.blocks for t in runs)
+        floor_blocks = statistics.median(t.blocks for t in floors)
+        print(f"{'':>9} blocks read from disk per run (medians): offerscan {run_blocks:g}, true floor {floor_blocks:g}",
+              flush=True)
+        if run_blocks or floor_blocks:
+            print(f"warning: size {size}: the page cache did not hold the tree; these times include disk reads",
+                  file=sys.stderr)
         want = expected.get((size, args.seed))
         if args.record:
             expected[(size, args.seed)] = digest
