@@ -75,8 +75,8 @@ TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerR
     bool found = TPAnchoredStat(path, &status, true) == 0;
     if (found && S_ISDIR(status.st_mode)) return openBundleServices(path, isBundle, providerRunnable, route);
     if (found && S_ISREG(status.st_mode)) {
-      if (std::optional<TPRegularFile> opened = TPRegularFile::openAtPath(TPString::stringWithCString(path))) {
-        file = &own.emplace(std::move(*opened));
+      if (std::optional<TPRegularFile> regular = TPRegularFile::openAtPath(TPString::stringWithCString(path))) {
+        file = &own.emplace(std::move(*regular));
       }
     }
   }
