@@ -74,11 +74,8 @@ TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerR
     struct stat status;
     bool found = TPAnchoredStat(path, &status, true) == 0;
     if (found && S_ISDIR(status.st_mode)) return openBundleServices(path, isBundle, providerRunnable, route);
-    if (found && S_ISREG(status.st_mode)) {
-      if (std::optional<TPRegularFile> regular = TPRegularFile::openAtPath(TPString::stringWithCString(path))) {
-        file = &own.emplace(std::move(*regular));
-      }
-    }
+    if (found && S_ISREG(status.st_mode)) own = TPRegularFile::openAtPath(TPString::stringWithCString(path));
+    if (own) file = &*own;
   }
 
   // One open of the file for both sections and the text; of an object file

@@ -49,6 +49,18 @@ TPRegularFile::~TPRegularFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+TPRegularFile& TPRegularFile::operator=(TPRegularFile&& other) noexcept {
+  if (this == &other) return *this;
+  if (fd_ >= 0) ::close(fd_);
+  path_ = std::move(other.path_);
+  fd_ = other.fd_;
+  size_ = other.size_;
+  head_ = std::move(other.head_);
+  headRead_ = other.headRead_;
+  other.fd_ = -1;
+  return *this;
+}
+
 bool TPRegularFile::readInto(uint8_t* bytes, std::size_t offset, std::size_t length, std::size_t& got) const {
   got = 0;
   while (got < length) {

@@ -42,7 +42,8 @@ class TPRegularFile {
         headRead_(other.headRead_) {
     other.fd_ = -1;
   }
-  TPRegularFile& operator=(TPRegularFile&&) = delete;
+  /// Closes this file and takes other's place.
+  TPRegularFile& operator=(TPRegularFile&& other) noexcept;
   ~TPRegularFile();
 
   const TPString& path() const { return path_; }

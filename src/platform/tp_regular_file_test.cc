@@ -2,6 +2,9 @@
 #include "platform/tp_regular_file.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
 #include <unistd.h>
 
 #include "platform/tp_exception.h"
@@ -100,6 +103,31 @@ TEST(TPRegularFile, ReadsAnywhereGiveTheFilesBytes) {
   std::optional<TPRegularFile> again = TPRegularFile::openAtPath(TPString::stringWithCString(small));
   ASSERT_TRUE(again && again->readAllInto(buffer));
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "short text");
+}
+
+// A file assigned over another closes the other and reads as the one it
+// took the place of, first bytes kept in memory included.
+TEST(TPRegularFile, AssignedOverAnotherReadsAsTheFileItTook) {
+  TempTree tree;
+  const std::string first = tree.write("first", "first text");
+  const std::string second = tree.write("second", "second text");
+  auto openDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto before = openDescriptors();
+  std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(first));
+  std::optional<TPRegularFile> other = TPRegularFile::openAtPath(TPString::stringWithCString(second));
+  ASSERT_TRUE(file && other && other->readAt(0, 2));
+  *file = std::move(*other);
+  EXPECT_EQ(openDescriptors(), before + 1);
+  EXPECT_EQ(file->path(), TPString::stringWithCString(second));
+  EXPECT_EQ(file->size(), 11u);
+  std::optional<std::string_view> kept = file->viewAt(0, 11);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, "second text");
+  std::optional<TPData> whole = file->readAll();
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(whole->bytes()), whole->length()), "second text");
 }
 
 // A file shortened after it was opened gives fewer bytes, never bytes that

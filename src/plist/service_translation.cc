@@ -14,35 +14,22 @@
 namespace {
 
 // The keys, in their normalised form; messages name them so. A service's
-// values are kept by the key's place in this list.
+// values are kept by the key's place in this list, which Field names.
 const TPString entryKeys[serviceFieldCount] = {
     "tpspellchecker", "tpfilter",          "tpprintfilter",  "tpmessage",          "tpinputmechanism",
     "tpportname",     "tpexecutable",      "tphost",         "tpactivateprovider", "tpdevicedependent",
     "tpdeactivaterequestor", "tpuserdata", "tpdictionaryextension", "tptimeout",   "tpsendtypes",
     "tplanguages",    "tpreturntypes",     "tpprovidername", "tpmenuitem",         "tpkeyequivalent"};
-const TPString& keySpellChecker = entryKeys[0];
-const TPString& keyFilter = entryKeys[1];
-const TPString& keyPrintFilter = entryKeys[2];
-const TPString& keyMessage = entryKeys[3];
-const TPString& keyInputMechanism = entryKeys[4];
-const TPString& keyPortName = entryKeys[5];
-const TPString& keyExecutable = entryKeys[6];
-const TPString& keyHost = entryKeys[7];
-const TPString& keyActivateProvider = entryKeys[8];
-const TPString& keyDeviceDependent = entryKeys[9];
-const TPString& keyDeactivateRequestor = entryKeys[10];
-const TPString& keyUserData = entryKeys[11];
-const TPString& keyDictionaryExtension = entryKeys[12];
-const TPString& keyTimeout = entryKeys[13];
-const TPString& keySendTypes = entryKeys[14];
-const TPString& keyLanguages = entryKeys[15];
-const TPString& keyReturnTypes = entryKeys[16];
-const TPString& keyProviderName = entryKeys[17];
-const TPString& keyMenuItem = entryKeys[18];
-const TPString& keyKeyEquivalent = entryKeys[19];
 
-// The value of one of the keys above.
-const TPObjectRef& field(const ServiceFields& fields, const TPString& key) { return fields.values[&key - entryKeys]; }
+enum class Field : std::size_t {
+  spellChecker, filter, printFilter, message, inputMechanism, portName, executable, host, activateProvider,
+  deviceDependent, deactivateRequestor, userData, dictionaryExtension, timeout, sendTypes, languages, returnTypes,
+  providerName, menuItem, keyEquivalent, count
+};
+static_assert(static_cast<std::size_t>(Field::count) == serviceFieldCount);
+
+const TPString& keyOf(Field key) { return entryKeys[static_cast<std::size_t>(key)]; }
+const TPObjectRef& field(const ServiceFields& fields, Field key) { return fields.values[static_cast<std::size_t>(key)]; }
 
 // The place of a normalised key in the list, or the list's size.
 std::size_t placeOfKey(std::u16string_view normalisedKey) {
@@ -55,14 +42,14 @@ constexpr int32_t typeLimit = 511;  // a list takes elements while its count is 
 constexpr int32_t pairLimit = 31;
 
 struct Kind {
-  const TPString* key;
+  Field key;
   uint16_t flag;
 };
 // The first key present decides the kind.
-const Kind kinds[] = {{&keySpellChecker, flagSpellChecker},
-                      {&keyFilter, flagFilter},
-                      {&keyPrintFilter, flagPrintFilter},
-                      {&keyMessage, 0}};
+const Kind kinds[] = {{Field::spellChecker, flagSpellChecker},
+                      {Field::filter, flagFilter},
+                      {Field::printFilter, flagPrintFilter},
+                      {Field::message, 0}};
 
 struct InputMechanism {
   const char* value;
@@ -77,7 +64,7 @@ void insertString(const char* text, uint32_t* field) { TRStringTableInsert(sTabl
 void insertText(std::u16string_view text, uint32_t* field) { TRStringTableInsertText(sTable, text, field); }
 
 // The first of the keys present, or none.
-const TPObjectRef& lookUp(const ServiceFields& fields, const TPString& key, const TPString& alternative) {
+const TPObjectRef& lookUp(const ServiceFields& fields, Field key, Field alternative) {
   const TPObjectRef& value = field(fields, key);
   return value ? value : field(fields, alternative);
 }
@@ -124,14 +111,14 @@ void processServiceFields(const ServiceFields& fields, TRRMEntry* entry, const T
   entry->flags |= flagFromPropertyList;
 
   for (const Kind& kind : kinds) {
-    if (const TPObjectRef& value = field(fields, *kind.key)) {
+    if (const TPObjectRef& value = field(fields, kind.key)) {
       entry->flags |= kind.flag;
       insertText(value->units(), &entry->message);
       break;
     }
   }
 
-  if (const TPObjectRef& value = field(fields, keyInputMechanism)) {
+  if (const TPObjectRef& value = field(fields, Field::inputMechanism)) {
     const InputMechanism mechanisms[] = {{"TPUnixStdio", "TRUNIXSTDIO", &stdioPort},
                                          {"TPMapFile", "TRMAPFILE", &mapFilePort},
                                          {"TPIdentity", "TRIDENTITY", &identityPort}};
@@ -144,45 +131,45 @@ void processServiceFields(const ServiceFields& fields, TRRMEntry* entry, const T
       }
     }
   }
-  if (const TPObjectRef& value = field(fields, keyPortName)) insertText(value->units(), &entry->port);
+  if (const TPObjectRef& value = field(fields, Field::portName)) insertText(value->units(), &entry->port);
 
-  if (const TPObjectRef& value = field(fields, keyExecutable)) {
+  if (const TPObjectRef& value = field(fields, Field::executable)) {
     TPString executable = value->stringValue();
     if (!executable.isAbsolutePath()) executable = providerDir.stringByAppendingPathComponent(executable);
     insertText(mungePathForEXE(executable).units(), &entry->path);
   }
-  if (const TPObjectRef& value = field(fields, keyHost)) insertText(value->units(), &entry->host);
+  if (const TPObjectRef& value = field(fields, Field::host)) insertText(value->units(), &entry->host);
 
-  if (const TPObjectRef& value = field(fields, keyActivateProvider); value && equalsIgnoringCase(*value, "no")) {
+  if (const TPObjectRef& value = field(fields, Field::activateProvider); value && equalsIgnoringCase(*value, "no")) {
     entry->flags |= flagNoActivate;
   }
-  if (const TPObjectRef& value = field(fields, keyDeviceDependent); value && equalsIgnoringCase(*value, "yes")) {
+  if (const TPObjectRef& value = field(fields, Field::deviceDependent); value && equalsIgnoringCase(*value, "yes")) {
     entry->flags |= flagDeviceDependent;
   }
-  if (const TPObjectRef& value = field(fields, keyDeactivateRequestor);
+  if (const TPObjectRef& value = field(fields, Field::deactivateRequestor);
       value && equalsIgnoringCase(*value, "no")) {
     entry->flags |= flagNoDeactivate;
   }
-  if (const TPObjectRef& value = lookUp(fields, keyUserData, keyDictionaryExtension)) {
+  if (const TPObjectRef& value = lookUp(fields, Field::userData, Field::dictionaryExtension)) {
     insertText(value->units(), &entry->userData);
   }
-  if (const TPObjectRef& value = field(fields, keyTimeout)) entry->timeout = value->intValue();
+  if (const TPObjectRef& value = field(fields, Field::timeout)) entry->timeout = value->intValue();
 
-  if (const TPObjectRef& value = lookUp(fields, keySendTypes, keyLanguages)) {
+  if (const TPObjectRef& value = lookUp(fields, Field::sendTypes, Field::languages)) {
     if (!value->isArray()) {
-      TPLog("Malformed services plist, %@/%@ should be an array", keySendTypes, keyLanguages);
+      TPLog("Malformed services plist, %@/%@ should be an array", keyOf(Field::sendTypes), keyOf(Field::languages));
       endRun();
     }
     addTypes(value->objectEnumerator(), sendTypes, stcount);
   }
-  if (const TPObjectRef& value = field(fields, keyReturnTypes)) {
+  if (const TPObjectRef& value = field(fields, Field::returnTypes)) {
     if (!value->respondsToObjectEnumerator()) {
-      TPLog("Malformed services plist, %@ should be an array", keyReturnTypes);
+      TPLog("Malformed services plist, %@ should be an array", keyOf(Field::returnTypes));
       endRun();
     }
     addTypes(value->objectEnumerator(), returnTypes, rtcount);
   }
-  if (const TPObjectRef& value = field(fields, keyProviderName)) {
+  if (const TPObjectRef& value = field(fields, Field::providerName)) {
     insertText(value->units(), &entry->provider);
   }
 
@@ -190,14 +177,14 @@ void processServiceFields(const ServiceFields& fields, TRRMEntry* entry, const T
   // each pair; nothing keeps them.
   static TPString language;
   static TPString text;
-  if (const TPObjectRef& value = field(fields, keyMenuItem)) {
-    for (TPPair title : requireDictionary(*value, keyMenuItem).pairs()) {
+  if (const TPObjectRef& value = field(fields, Field::menuItem)) {
+    for (TPPair title : requireDictionary(*value, keyOf(Field::menuItem)).pairs()) {
       if (micount > pairLimit) break;
       addMenuItem(entry, language.assign(title.key.units()), text.assign(title.value.units()), &providerDir);
     }
   }
-  if (const TPObjectRef& value = field(fields, keyKeyEquivalent)) {
-    for (TPPair key : requireDictionary(*value, keyKeyEquivalent).pairs()) {
+  if (const TPObjectRef& value = field(fields, Field::keyEquivalent)) {
+    for (TPPair key : requireDictionary(*value, keyOf(Field::keyEquivalent)).pairs()) {
       if (kecount > pairLimit) break;
       addKeyEquivalent(entry, language.assign(key.key.units()), text.assign(key.value.units()), &providerDir);
     }

@@ -70,8 +70,7 @@ TPObjectRef dictPLForFile(const TPString& path, std::optional<TPRegularFile>* op
   // never blocks: a named pipe in a search directory must not hang the run.
   std::optional<TPRegularFile> own;
   std::optional<TPRegularFile>& file = opened != nullptr ? *opened : own;
-  file.reset();
-  if (std::optional<TPRegularFile> found = TPRegularFile::openAtPath(path)) file.emplace(std::move(*found));
+  file = TPRegularFile::openAtPath(path);
   if (!file) return std::nullopt;
   std::optional<std::vector<uint8_t>> head = file->readAt(0, braceScanLimit);
   if (!head || !hasBraceNearStart(*head)) return std::nullopt;
