@@ -10,37 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "driver/request_data.h"
-#include "entries/file_tests.h"
 #include "entries/indirect_lists.h"
+#include "entries/run_state.h"
 #include "entries/service_entry.h"
 #include "legacy/request_text.h"
-#include "menutext/lproj_strings.h"
+#include "legacy/run_start.h"
 #include "platform/tp_property_list.h"
-#include "plist/pasteboard_types.h"
 #include "storage/tr_string_table.h"
 
 namespace {
-
-// A run's state from its start: every module reset and a fresh string table
-// holding the empty string.
-void startRun() {
-  resetServiceEntries();
-  resetIndirectLists();
-  resetPasteboardTypes();
-  resetMenuText();
-  resetFileTests();
-  TRDestroyStringTable(sTable);
-  sTable = TRCreateStringTable(stackHeap, 1024, 65536, 0);
-  TRStringTableInsert(sTable, "", nullptr);
-}
-
-void endRun() {
-  TRDestroyStringTable(sTable);
-  sTable = nullptr;
-  resetServiceEntries();
-  resetIndirectLists();
-}
 
 std::string menuTitle(int provider, int service) {
   return "Convert" + std::to_string(provider) + "/Action " + std::to_string(service);
@@ -57,7 +35,7 @@ void BM_StringTableInsert(benchmark::State& state) {
     for (const std::string& s : strings) TRStringTableInsert(sTable, s.c_str(), &offset);
     for (const std::string& s : strings) TRStringTableInsert(sTable, s.c_str(), &offset);
     benchmark::DoNotOptimize(offset);
-    endRun();
+    releaseRun();
   }
   state.SetItemsProcessed(state.iterations() * 2 * n);
 }
@@ -84,14 +62,14 @@ void BM_AddToIndirectStringList(benchmark::State& state) {
     lists.push_back(values);
   }
   for (auto _ : state) {
-    resetIndirectLists();
+    startRun();
     int32_t index = 0;
     for (std::vector<uint32_t>& values : lists) {
       index = addToIndirectStringList(values.data(), static_cast<int32_t>(values.size()) - 1, values.size() < 5);
     }
     benchmark::DoNotOptimize(index);
   }
-  resetIndirectLists();
+  releaseRun();
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_AddToIndirectStringList)->Arg(1000)->Arg(4000)->Arg(16000);
@@ -109,11 +87,11 @@ void BM_AddTRRMEntryGroupLookup(benchmark::State& state) {
     entry.returnTypes = static_cast<uint16_t>(group / 251);
   }
   for (auto _ : state) {
-    resetServiceEntries();
+    startRun();
     for (TRRMEntry entry : entries) addTRRMEntry(&entry);
     benchmark::DoNotOptimize(runningHeadCount);
   }
-  resetServiceEntries();
+  releaseRun();
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_AddTRRMEntryGroupLookup)->Args({1000, 100})->Args({30000, 1500})->Args({30000, 30000});
@@ -167,7 +145,7 @@ void BM_RequestTextReader(benchmark::State& state) {
   }
   startRun();
   for (auto _ : state) processRequestText(text.data(), text.size(), nullptr, true, countEntry);
-  endRun();
+  releaseRun();
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_RequestTextReader);

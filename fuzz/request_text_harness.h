@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "driver/request_data.h"
 #include "entries/indirect_lists.h"
+#include "entries/run_state.h"
 #include "entries/service_entry.h"
 #include "legacy/request_text.h"
+#include "legacy/run_start.h"
 #include "platform/tp_autorelease_pool.h"
 #include "platform/tr_error.h"
-#include "storage/tr_stack.h"
 #include "storage/tr_string_table.h"
 
 /// Writes a provider directory with two language directories whose strings
@@ -54,10 +54,7 @@ inline int checkedAddNewEntry(TRRMEntry* entry, bool providerRunnable) {
 /// offset and list index of an accepted entry must lie inside its area.
 inline int fuzzRequestText(std::string_view bytes, const char* providerDir) {
   TPAutoreleasePool pool;
-  resetServiceEntries();
-  resetIndirectLists();
-  sTable = TRCreateStringTable(stackHeap, 1024, 65536, 0);
-  TRStringTableInsert(sTable, "", nullptr);
+  if (!startRun()) std::abort();
   // A block of exactly the input's size: a read past the text is caught.
   std::unique_ptr<char[]> text(new char[bytes.size() + 1]);
   std::memcpy(text.get(), bytes.data(), bytes.size());
@@ -78,9 +75,6 @@ inline int fuzzRequestText(std::string_view bytes, const char* providerDir) {
     }
   }
   int accepted = rmCount;
-  TRDestroyStringTable(sTable);
-  sTable = nullptr;
-  resetServiceEntries();
-  resetIndirectLists();
+  releaseRun();
   return accepted;
 }

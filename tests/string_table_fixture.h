@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A fixture for code that fills the entry under construction: a fresh sTable
-// holding only the empty string, and every module touched by the menu-text
-// and type-name code back in its start state.
+// A fixture for code that fills the entry under construction: every test
+// starts a run of its own (a string table holding only the empty string,
+// every module at its start).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,26 +12,16 @@
 #include <utility>
 #include <vector>
 
-#include "driver/request_data.h"
 #include "entries/indirect_lists.h"
+#include "entries/run_state.h"
 #include "entries/service_entry.h"
-#include "menutext/lproj_strings.h"
-#include "plist/pasteboard_types.h"
+#include "legacy/run_start.h"
 #include "storage/tr_string_table.h"
 
 class StringTableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetModules();
-    sTable = TRCreateStringTable(0, 1024, 65536, 0);
-    TRStringTableInsert(sTable, "", nullptr);
-  }
-
-  void TearDown() override {
-    TRDestroyStringTable(sTable);
-    sTable = nullptr;
-    resetModules();
-  }
+  void SetUp() override { ASSERT_TRUE(startRun()); }
+  void TearDown() override { releaseRun(); }
 
   /// The offset of text, inserted when new.
   static uint32_t str(const std::string& text) {
@@ -75,13 +65,5 @@ class StringTableTest : public ::testing::Test {
     std::vector<std::pair<std::string, uint32_t>> result;
     for (int32_t i = 0; i + 1 < count; i += 2) result.emplace_back(at(list[i]), list[i + 1]);
     return result;
-  }
-
- private:
-  static void resetModules() {
-    resetServiceEntries();
-    resetIndirectLists();
-    resetPasteboardTypes();
-    resetMenuText();
   }
 };

@@ -7,21 +7,14 @@
 #include "driver/request_data.h"
 #include "driver/verbose_dump.h"
 #include "entries/indirect_lists.h"
+#include "entries/run_state.h"
 #include "entries/service_entry.h"
+#include "legacy/run_start.h"
 #include "platform/tp_format.h"
 
 namespace {
 
 constexpr uint32_t roundUpTo4(uint32_t n) { return (n + 3) & ~uint32_t{3}; }
-
-void freeRunTables() {
-  std::free(list);
-  list = nullptr;
-  rmCount = 0;  // a later table starts from its first record
-  resetIndirectLists();
-  TRDestroyStringTable(sTable);
-  sTable = nullptr;
-}
 
 }  // namespace
 
@@ -30,9 +23,8 @@ void assembleCacheImage(TPMutableData& imageBuffer) {
   int32_t stringsUsed = 0;
   if (sTable) TRGetStringTableInfo(sTable, &stringsBase, &stringsUsed, nullptr, nullptr, nullptr, nullptr);
   if (!list || !stringsBase) {
-    // Nothing accepted: the image stays empty. The tables still go, so that
-    // a later build does not start from this one's lists.
-    freeRunTables();
+    // Nothing accepted: the image stays empty. The tables still go.
+    releaseRun();
     return;
   }
 
@@ -51,7 +43,6 @@ void assembleCacheImage(TPMutableData& imageBuffer) {
   header.headCount = headCount;
   header.headsOffset = header.listsOffset + 4 * (header.listWords - static_cast<uint32_t>(headCount) - 1);
   header.reserved = 0;
-  runningHeadCount = 0;
 
   imageBuffer.appendBytes(&header, sizeof header);
   imageBuffer.appendBytes(list, static_cast<std::size_t>(rmCount) * sizeof(TRRMEntry));
@@ -61,7 +52,7 @@ void assembleCacheImage(TPMutableData& imageBuffer) {
     imageBuffer.appendBytes(padding, header.listsOffset - header.stringsOffset - header.stringsSize);
     imageBuffer.appendBytes(indirectStrings, static_cast<std::size_t>(islLength) * sizeof(uint32_t));
   }
-  freeRunTables();
+  releaseRun();
 }
 
 void finishCacheImage(TPMutableData& imageBuffer, std::size_t imageStart, bool printContent) {

@@ -11,8 +11,8 @@
 
 /// Lays the entry table, sTable and the indirect list area out as the cache
 /// image, in this machine's byte order, and appends it to imageBuffer
-/// (nothing when no entry was accepted). Frees the entry table and the list
-/// area and destroys sTable.
+/// (nothing when no entry was accepted). Then ends the run's tables
+/// (releaseRun): every module is back at its start.
 void assembleCacheImage(TPMutableData& imageBuffer);
 
 /// The image that starts at imageStart in imageBuffer: printed when

@@ -10,3 +10,10 @@ extern TRStringTable* sTable;
 /// False while the application list and the platform providers are read,
 /// true from the first search directory on.
 extern bool inServicesDir;
+
+/// Frees the string table and makes a new one holding only the empty string,
+/// at offset 0, so that a 0 field means "not given"; the search stands at
+/// its start. False when the table could not be made (sTable is null then).
+bool startRunState();
+/// Frees the string table; the search stands at its start.
+void resetRunState();

@@ -55,12 +55,6 @@ uint32_t typeGroupKey(const TRRMEntry* entry) {
 
 // The group of the entry's type lists, or null when it would open a new one.
 TypeGroup* findTypeGroup(const TRRMEntry* entry) {
-  // The run driver starts a table by setting rmCount to 0 or freeing list:
-  // groups of an earlier table are gone then.
-  if (!list || rmCount == 0) {
-    typeGroups.clear();
-    return nullptr;
-  }
   auto found = typeGroups.find(typeGroupKey(entry));
   return found == typeGroups.end() ? nullptr : &found->second;
 }

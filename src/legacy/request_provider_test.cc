@@ -141,7 +141,7 @@ TEST_F(ObsoleteProcessFileTest, PathsThatWouldNotFitTheBuffersAreSkipped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.length) + " " + c.name);
-    resetServiceEntries();
+    ASSERT_TRUE(startRun());
     std::string path = pathOfLength(c.length, c.name);
     tree.write(relative(path) + (c.bundle ? "/services" : ""), messageService);
     obsoleteProcessFile(path.c_str());

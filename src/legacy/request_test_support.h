@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Shared by the request-section tests: a fresh string table and fresh module
-// statics for every test, and a readable picture of an entry.
+// Shared by the request-section tests: every test starts a run of its own, and a readable picture of an entry.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,34 +11,14 @@
 #include "entries/indirect_lists.h"
 #include "entries/run_state.h"
 #include "entries/service_entry.h"
-#include "legacy/request_parser.h"
-#include "menutext/lproj_strings.h"
+#include "legacy/run_start.h"
 #include "platform/tp_autorelease_pool.h"
-#include "plist/pasteboard_types.h"
-#include "storage/tr_stack.h"
 #include "storage/tr_string_table.h"
 
 class RequestTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetModules();
-    sTable = TRCreateStringTable(stackHeap, 1024, 65536, 0);
-    TRStringTableInsert(sTable, "", nullptr);
-  }
-
-  void TearDown() override {
-    TRDestroyStringTable(sTable);
-    sTable = nullptr;
-    resetModules();
-  }
-
-  static void resetModules() {
-    resetServiceEntries();
-    resetIndirectLists();
-    resetPasteboardTypes();
-    resetMenuText();
-    resetRequestParser();
-  }
+  void SetUp() override { ASSERT_TRUE(startRun()); }
+  void TearDown() override { releaseRun(); }
 
   // Converted type names live as long as this scope.
   TPAutoreleasePool pool;

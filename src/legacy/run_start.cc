@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#include "legacy/run_start.h"
+
+#include "entries/file_tests.h"
+#include "entries/indirect_lists.h"
+#include "entries/run_state.h"
+#include "entries/service_entry.h"
+#include "legacy/request_parser.h"
+#include "menutext/lproj_strings.h"
+#include "platform/tp_path_anchor.h"
+#include "plist/pasteboard_types.h"
+
+bool startRun() {
+  releaseRun();
+  return startRunState();
+}
+
+void releaseRun() {
+  resetServiceEntries();
+  resetIndirectLists();
+  resetFileTests();
+  resetMenuText();
+  resetPasteboardTypes();
+  resetRequestParser();
+  TPResetPathAnchors();
+  resetRunState();
+}
