@@ -72,7 +72,10 @@ void runOnTree(uint64_t seed, Tally& tally) {
 
   if (run.status == 1) {
     ++tally.malformed;
-    EXPECT_EQ(lastLine(run.err).rfind("Malformed services plist", 0), 0u) << run.err;
+    // The malformed value's line, then the line that names its provider.
+    const std::string last = lastLine(run.err);
+    EXPECT_EQ(lastLine(run.err.substr(0, run.err.rfind(last))).rfind("Malformed services plist", 0), 0u) << run.err;
+    EXPECT_TRUE(last.starts_with("offerscan: in ") && last.ends_with(".")) << run.err;
     EXPECT_EQ(readFile(tree.cachePath()), "") << "the old cache is kept";
     return;
   }

@@ -125,7 +125,7 @@ TEST(PlistProviders, OfTwoKeysThatNormaliseAlikeTheLaterValueSurvives) {
   EXPECT_EQ(messages(runAndDecode(tree)), std::vector<std::string>{"second"});
 }
 
-TEST(PlistProviders, MalformedListValuesEndTheRunAndKeepTheOldCache) {
+TEST(PlistProviders, MalformedListValuesEndTheRunNamingTheProviderAndKeepTheOldCache) {
   struct Case {
     const char* dictionary;
     const char* message;
@@ -143,10 +143,10 @@ TEST(PlistProviders, MalformedListValuesEndTheRunAndKeepTheOldCache) {
   for (const Case& c : cases) {
     TempTree tree;
     tree.write("home/.plinth/services/.cache_4_0" + tree.cachePath().substr(tree.cachePath().rfind('.')), "OLD");
-    tree.write(std::string(services) + "/Bad.plist", servicesPlist(c.dictionary));
+    const std::string provider = tree.write(std::string(services) + "/Bad.plist", servicesPlist(c.dictionary));
     RunResult run = runOfferscanBinary(tree, {});
     EXPECT_EQ(run.status, 1) << c.dictionary;
-    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.err, c.message + ("offerscan: in " + provider + ".\n"));
     EXPECT_EQ(readFile(tree.cachePath()), "OLD");
     EXPECT_FALSE(fileExists(tree.lockPath())) << "the run removes its own lock";
   }

@@ -3,29 +3,20 @@
 
 #include <cstring>
 
-#include "driver/request_data.h"
-#include "entries/file_tests.h"
+#include "entries/provider_file.h"
 #include "entries/run_abort.h"
+#include "entries/run_state.h"
 #include "entries/search_report.h"
-#include "entries/service_entry.h"
 #include "legacy/request_provider.h"
-#include "menutext/strip_string.h"
 #include "platform/tp_autorelease_pool.h"
 #include "platform/tp_exception.h"
 #include "platform/tp_file_manager.h"
 #include "platform/tp_format.h"
 #include "platform/tp_path_anchor.h"
-#include "platform/tp_object.h"
-#include "platform/tp_regular_file.h"
 #include "platform/tp_process.h"
-#include "platform/tr_error.h"
-#include "plist/service_translation.h"
-#include "plist/services_plist.h"
+#include "plist/plist_provider.h"
 
 namespace {
-
-// The entry under construction: one record for the whole run.
-TRRMEntry newEntry;
 
 // Processes one provider inside the guard that keeps one bad provider from
 // ending the walk: whatever it raises, memory running out included, skips
@@ -61,63 +52,14 @@ void processApplicationList(const uint8_t* bytes, std::size_t length) {
   }
 }
 
-// The values of a service dictionary under its normalised keys; of two keys
-// that normalise alike, the later value wins. Every key is normalised (one
-// that cannot be raises), but only the values a service entry reads are
-// kept: a dictionary of millions of keys makes no copy of its size.
-ServiceFields normalisedFields(const TPObject& element) {
-  static std::u16string buffer;
-  ServiceFields fields;
-  for (TPPair pair : element.pairs()) {
-    setServiceField(fields, stripStringInto(pair.key.units(), buffer), std::move(pair.value));
-  }
-  return fields;
-}
-
 }  // namespace
 
 void processFile(const TPString& path) {
   TPAutoreleasePool pool;
-  bool runnable = true;
-  bool isBundle = false;
-  TPObjectRef servicesList;
-  // A plain file is opened once for both readings: as a property list and
-  // as request text.
-  std::optional<TPRegularFile> plainFile;
-  try {
-    servicesList = servicesPLForFile(path, runnable, &isBundle, &plainFile);
-  } catch (const TPException& exception) {
-    // A file too large to read skips the provider, with the guard's message.
-    if (exception.name() == TPString(TPFileTooLargeException)) throw;
-    servicesList = std::nullopt;  // counts as no property list
-  } catch (const TRError&) {
-    servicesList = std::nullopt;
-  }
-  if (!servicesList) {
-    obsoleteProcessFile(path.fileSystemRepresentation().c_str(), plainFile ? &*plainFile : nullptr);
-    return;
-  }
-  TPString providerDir = isBundle ? path : path.stringByDeletingLastPathComponent();
-  if (!servicesList->isArray()) {
-    TPLog("Malformed services plist '%@', the propertylist should be an array", path);
-    reportFileSkipped(path, "the services property list is not an array");
-    return;
-  }
-  if (searchReport) {
-    reportProviderRead(path, isBundle || path.rangeOfString(".app/").found() ? routeBundlePropertyList
-                                                                              : routePropertyListFile);
-  }
-  for (TPObject element : servicesList->objectEnumerator()) {
-    if (!element.isDictionary()) {
-      TPLog("Malformed services plist '%@', each entry should be a dictionary", path);
-      reportFileSkipped(path, "an entry of the services property list is not a dictionary");
-      return;
-    }
-    ServiceFields fields = normalisedFields(element);
-    prepareNewEntry(&newEntry);
-    processServiceFields(fields, &newEntry, providerDir);
-    addNewEntry(&newEntry, runnable);
-  }
+  // Opened once: both readings, as a property list and as request text, get
+  // the same record.
+  ProviderFile provider = openProvider(path);
+  if (!processPropertyListProvider(provider)) obsoleteProcessFile(provider);
 }
 
 bool processDirectory(const TPString& directory) {

@@ -4,10 +4,9 @@
 // whole plain file).
 #pragma once
 
-#include "platform/tp_regular_file.h"
+#include "entries/provider_file.h"
 
-/// Reads the provider at path (the file system's representation) through
-/// its request text, adding one entry per service. opened (optional) is the
-/// regular file at path, opened already by an earlier reading of the
-/// provider: it is read again rather than opened again.
-void obsoleteProcessFile(const char* path, const TPRegularFile* opened = nullptr);
+/// Reads the provider through its request text, adding one entry per
+/// service. A provider whose path is longer than requestPathMaxLength is
+/// passed over.
+void obsoleteProcessFile(const ProviderFile& provider);

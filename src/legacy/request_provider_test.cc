@@ -46,6 +46,11 @@ class ObsoleteProcessFileTest : public RequestTest {
     return path;
   }
 
+  // The provider at path as the search hands it over.
+  static void readProvider(const std::string& path) {
+    obsoleteProcessFile(openProvider(TPString::stringWithCString(path)));
+  }
+
   std::string relative(const std::string& path) const { return path.substr(tree.path().size() + 1); }
 
   TempTree tree;
@@ -61,7 +66,7 @@ TEST_F(ObsoleteProcessFileTest, BundleEntriesWithLocalisedTitlesAndKeys) {
   tree.write("Mail.app/English.lproj/ServicesMenu.strings", "\"Mail/Compose\" = \"Mail/Write\";\n\"M\" = \"W\";\n");
   tree.write("Mail.app/French.lproj/ServicesMenu.strings", "\"Mail/Compose\" = \"Courrier/Composer\";\n");
   tree.write("Mail.app/K.lproj/ServicesMenu.strings", "\"K\" = \"X\";\n");  // "K" is never looked up
-  obsoleteProcessFile(at("Mail.app").c_str());
+  readProvider(at("Mail.app"));
   std::string mail = at("Mail.app/Mail");
   EXPECT_EQ(entries(),
             (Entries{"message=compose port=MailPort path=" + mail +
@@ -75,19 +80,19 @@ TEST_F(ObsoleteProcessFileTest, TheBundleExecutableDecidesWhetherItsServicesRun)
   tree.write("NoExe.app/services", messageService);
   tree.write("Broken.app/services", messageService);
   tree.write("Broken.app/Broken", script, 0644);
-  obsoleteProcessFile(at("Broken.app").c_str());
+  readProvider(at("Broken.app"));
   EXPECT_EQ(rmCount, 0);
-  obsoleteProcessFile(at("NoExe.app").c_str());
+  readProvider(at("NoExe.app"));
   EXPECT_EQ(rmCount, 1) << "a bundle without its executable counts as runnable";
-  obsoleteProcessFile(at("Spell.service").c_str());
-  obsoleteProcessFile(at("Missing").c_str());
+  readProvider(at("Spell.service"));
+  readProvider(at("Missing"));
   EXPECT_EQ(rmCount, 1);
 }
 
 TEST_F(ObsoleteProcessFileTest, PlainFilesAndToolsResolveAgainstTheirDirectory) {
   tree.write("Services/Tool", std::string(messageService) + "Executable: helper\n");
   tree.write("Services/helper", script, 0755);
-  obsoleteProcessFile(at("Services/Tool").c_str());
+  readProvider(at("Services/Tool"));
   EXPECT_EQ(entries(), (Entries{"message=m port=P path=" + at("Services/helper") + " send=[t] menu=[default:M]"}));
 }
 
@@ -99,14 +104,14 @@ TEST_F(ObsoleteProcessFileTest, ExecutablesWithAndWithoutARequestSection) {
   ASSERT_EQ(std::system(("cp /bin/true '" + tool + "' && objcopy --add-section __services='" + section + "' '" +
                          tool + "'").c_str()),
             0);
-  obsoleteProcessFile(tool.c_str());
+  readProvider(tool);
   EXPECT_EQ(entries(), (Entries{"message=m port=P path=" + tool + " send=[t] menu=[default:M]"}));
 
   // Without a section of its own, an executable in an application bundle is
   // described by the bundle, and relative names resolve inside the bundle.
   tree.write("Mail.app/services", "Message: inside\nExecutable: Mail\nPort: P\nSend Type: t\nMenu Item: I\n");
   ASSERT_EQ(std::system(("cp /bin/true '" + at("Mail.app/Mail") + "'").c_str()), 0);
-  obsoleteProcessFile(at("Mail.app/Mail").c_str());
+  readProvider(at("Mail.app/Mail"));
   ASSERT_EQ(rmCount, 2);
   EXPECT_EQ(describeStored(list[1]), "message=inside port=P path=" + at("Mail.app/Mail") + " send=[t] menu=[default:I]");
 }
@@ -120,7 +125,7 @@ TEST_F(ObsoleteProcessFileTest, AFullStringTableEndsTheProviderAndReleasesItsTex
   tree.write("Services/Big", text);
   // The run's guard per provider reports it; the leak checker would report
   // a stream left open.
-  EXPECT_THROW(obsoleteProcessFile(at("Services/Big").c_str()), TRError);
+  EXPECT_THROW(readProvider(at("Services/Big")), TRError);
 }
 
 TEST_F(ObsoleteProcessFileTest, PathsThatWouldNotFitTheBuffersAreSkipped) {
@@ -144,7 +149,7 @@ TEST_F(ObsoleteProcessFileTest, PathsThatWouldNotFitTheBuffersAreSkipped) {
     ASSERT_TRUE(startRun());
     std::string path = pathOfLength(c.length, c.name);
     tree.write(relative(path) + (c.bundle ? "/services" : ""), messageService);
-    obsoleteProcessFile(path.c_str());
+    readProvider(path);
     EXPECT_EQ(rmCount, c.read ? 1 : 0);
   }
 }

@@ -29,75 +29,74 @@ bool pathIsRegularFile(const char* path) {
   return TPAnchoredStat(path, &status, true) == 0 && S_ISREG(status.st_mode);
 }
 
-bool fits(const std::string& path) { return path.size() < requestPathBufferSize; }
+bool pathExists(const char* path) { return TPAnchoredAccess(path, F_OK) == 0; }
 
-TRMemoryStream* openBundleServices(const char* path, bool* isBundle, bool* providerRunnable, const char** route) {
-  const char* dot = std::strrchr(path, '.');
-  if (dot == nullptr || !isRequestBundleExtension(dot)) return nullptr;
-  std::string servicesPath = std::string(path) + "/services";
-  if (!fits(servicesPath)) return nullptr;
+bool fits(const std::string& path) { return path.size() <= requestPathMaxLength; }
+
+// The directory that holds path, or path itself when it names none.
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+RequestText openBundleServices(const std::string& path) {
+  RequestText found;
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || !isRequestBundleExtension(path.c_str() + dot)) return found;
+  std::string servicesPath = path + "/services";
+  if (!fits(servicesPath)) return found;
 
   // The bundle's executable: its last component without the extension, inside
   // it ("/x/Mail.app" has "/x/Mail.app/Mail").
-  const char* slash = std::strrchr(path, '/');
+  std::size_t slash = path.rfind('/');
   std::string executable;
-  if (slash != nullptr) {
-    executable = std::string(path) + slash;
+  if (slash != std::string::npos) {
+    executable = path + path.substr(slash);
     executable.erase(executable.rfind('.'));
-    if (!fits(executable)) return nullptr;
+    if (!fits(executable)) return found;
   }
 
-  if (!pathIsRegularFile(servicesPath.c_str())) return nullptr;
-  TRMemoryStream* stream = TRMapFile(servicesPath.c_str(), TR_READONLY);
-  if (stream == nullptr) return nullptr;
-  if (slash == nullptr) {
-    *providerRunnable = false;
-  } else {
-    // A bundle without its executable does not count against its services.
-    *providerRunnable = TPAnchoredAccess(executable.c_str(), F_OK) != 0 || isRunnable(executable.c_str());
-  }
-  if (isBundle != nullptr) *isBundle = true;
-  if (route != nullptr) *route = routeBundleServicesFile;
-  return stream;
+  if (!pathIsRegularFile(servicesPath.c_str())) return found;
+  found.stream.reset(TRMapFile(servicesPath.c_str(), TR_READONLY));
+  if (!found.stream) return found;
+  // A bundle without its executable does not count against its services.
+  found.providerRunnable =
+      slash != std::string::npos && (!pathExists(executable.c_str()) || isRunnable(executable.c_str()));
+  found.fromBundle = true;
+  found.providerDir = path;
+  found.route = routeBundleServicesFile;
+  return found;
 }
 
 }  // namespace
 
-TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerRunnable, const char** route,
-                                     const TPRegularFile* opened) {
-  if (isBundle != nullptr) *isBundle = false;
-  *providerRunnable = true;
-  std::optional<TPRegularFile> own;
-  const TPRegularFile* file = opened;
-  if (file == nullptr) {
-    // One examination tells a bundle from a regular file (links followed).
-    struct stat status;
-    bool found = TPAnchoredStat(path, &status, true) == 0;
-    if (found && S_ISDIR(status.st_mode)) return openBundleServices(path, isBundle, providerRunnable, route);
-    if (found && S_ISREG(status.st_mode)) own = TPRegularFile::openAtPath(TPString::stringWithCString(path));
-    if (own) file = &*own;
-  }
+RequestText openStreamOnServices(const ProviderFile& provider) {
+  const std::string path = provider.path.fileSystemRepresentation();
+  if (provider.kind == ProviderKind::directory) return openBundleServices(path);
 
   // One open of the file for both sections and the text; of an object file
   // only the headers and the section are read.
-  TRMemoryStream* stream = file ? TRGetStreamOnSectionOfFile(*file, "__ICON", "__request") : nullptr;
-  if (stream == nullptr && file) stream = TRGetStreamOnSectionOfFile(*file, "__ICON", "__services");
-  if (stream != nullptr) {
-    *providerRunnable = true;
-    if (route != nullptr) *route = routeObjectFileSection;
-    return stream;
+  RequestText found;
+  const TPRegularFile* file = provider.file ? &*provider.file : nullptr;
+  if (file) found.stream.reset(TRGetStreamOnSectionOfFile(*file, "__ICON", "__request"));
+  if (!found.stream && file) found.stream.reset(TRGetStreamOnSectionOfFile(*file, "__ICON", "__services"));
+  if (found.stream) {
+    found.providerDir = directoryOf(path);
+    found.route = routeObjectFileSection;
+    return found;
   }
 
   // An executable inside an application bundle without a section of its own
-  // is described by its bundle.
-  char* slash = std::strrchr(path, '/');
-  if (slash != nullptr && slash - path >= 4 && std::strncmp(slash - 4, ".app", 4) == 0) {
-    *slash = '\0';
-    return openStreamOnServices(path, isBundle, providerRunnable, route);
+  // is described by its bundle, looked up afresh.
+  std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash >= 4 && path.compare(slash - 4, 4, ".app") == 0) {
+    return openStreamOnServices(openProvider(TPString::stringWithCString(path.substr(0, slash))));
   }
 
-  stream = file ? TRMapOpenFile(*file) : nullptr;
-  *providerRunnable = true;
-  if (stream != nullptr && route != nullptr) *route = routePlainFile;
-  return stream;
+  if (file) found.stream.reset(TRMapOpenFile(*file));
+  if (found.stream) {
+    found.providerDir = directoryOf(path);
+    found.route = routePlainFile;
+  }
+  return found;
 }

@@ -4,20 +4,36 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <string>
 
-#include "platform/tp_regular_file.h"
+#include "entries/provider_file.h"
 #include "platform/tr_memory_stream.h"
 
-/// The size of the buffers that hold provider paths, NUL included; a path
-/// that does not fit is skipped, never cut.
-inline constexpr std::size_t requestPathBufferSize = 1024;
+/// The longest provider path read through its request text, and the longest
+/// path of a bundle's "services" file or executable, in bytes: a longer one
+/// is skipped, never cut.
+inline constexpr std::size_t requestPathMaxLength = 1023;
 
-/// A stream over the request text of the provider at path, or none. path is
-/// a writable buffer of requestPathBufferSize bytes: for an executable inside
-/// an ".app" bundle that carries no request section it is shortened to name
-/// the bundle. isBundle (optional) says whether the text came from a bundle's
-/// "services" file; providerRunnable whether the provider counts as runnable.
-/// opened (optional) is the regular file at path, opened already for an
-/// earlier reading of the provider: it is read rather than opened again.
-TRMemoryStream* openStreamOnServices(char* path, bool* isBundle, bool* providerRunnable,
-                                     const char** route = nullptr, const TPRegularFile* opened = nullptr);
+struct RequestStreamCloser {
+  void operator()(TRMemoryStream* stream) const { TRCloseMemory(stream, 0); }
+};
+using RequestStream = std::unique_ptr<TRMemoryStream, RequestStreamCloser>;
+
+/// A provider's request text and what its reading needs besides.
+struct RequestText {
+  /// None when the provider has no request text.
+  RequestStream stream;
+  /// Where relative executables and translations are looked up: the bundle
+  /// the text came from, else the directory that holds the provider.
+  std::string providerDir;
+  bool fromBundle = false;
+  bool providerRunnable = true;
+  /// How the text was found (a route name of the search report).
+  const char* route = nullptr;
+};
+
+/// The request text of the provider: a bundle's "services" file, the request
+/// section of an object file, or the whole regular file; an executable inside
+/// an ".app" bundle that carries no section is described by its bundle.
+RequestText openStreamOnServices(const ProviderFile& provider);

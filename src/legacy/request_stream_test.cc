@@ -21,25 +21,22 @@ struct Found {
   std::optional<std::string> text;  // none when no stream
   bool isBundle = false;
   bool providerRunnable = false;
-  std::string path;  // the buffer afterwards
+  std::string providerDir;
 };
 
-Found open(const std::string& path, const TPRegularFile* opened = nullptr) {
-  char buffer[requestPathBufferSize] = {};
-  std::strcpy(buffer, path.c_str());
-  Found found;
-  found.isBundle = true;  // must be cleared
-  TRMemoryStream* stream = openStreamOnServices(buffer, &found.isBundle, &found.providerRunnable, nullptr, opened);
-  if (stream != nullptr) {
+Found found(const ProviderFile& provider) {
+  RequestText request = openStreamOnServices(provider);
+  Found found{std::nullopt, request.fromBundle, request.providerRunnable, request.providerDir};
+  if (request.stream) {
     const char* data = nullptr;
     int length = 0;
-    TRGetMemoryBuffer(stream, &data, &length, nullptr);
+    TRGetMemoryBuffer(request.stream.get(), &data, &length, nullptr);
     found.text = std::string(data, static_cast<std::size_t>(length));
-    TRCloseMemory(stream, 0);
   }
-  found.path = buffer;
   return found;
 }
+
+Found open(const std::string& path) { return found(openProvider(TPString::stringWithCString(path))); }
 
 class OpenStreamOnServicesTest : public RequestTest {
  protected:
@@ -77,7 +74,7 @@ TEST_F(OpenStreamOnServicesTest, BundlesAreReadThroughTheirServicesFile) {
     EXPECT_EQ(found.text, c.text);
     EXPECT_TRUE(found.isBundle);
     EXPECT_EQ(found.providerRunnable, c.runnable);
-    EXPECT_EQ(found.path, at(c.bundle));
+    EXPECT_EQ(found.providerDir, at(c.bundle));
   }
 }
 
@@ -101,7 +98,7 @@ TEST_F(OpenStreamOnServicesTest, PlainFilesAreReadWhole) {
   EXPECT_EQ(found.text, "Message: m\n");
   EXPECT_FALSE(found.isBundle);
   EXPECT_TRUE(found.providerRunnable);
-  EXPECT_EQ(found.path, at("Services/Tool"));
+  EXPECT_EQ(found.providerDir, at("Services"));
 
   EXPECT_FALSE(open(at("Services/Missing")).text);
   tree.write("Services/Empty", "");
@@ -111,15 +108,15 @@ TEST_F(OpenStreamOnServicesTest, PlainFilesAreReadWhole) {
   EXPECT_FALSE(open(at("Services/Pipe")).text);
 }
 
-// The provider's file, opened already for its reading as a property list, is
-// what the request text is read from: the path is not looked up again.
+// The provider's file, opened once by the search, is what the request text
+// is read from: the path is not looked up again.
 TEST_F(OpenStreamOnServicesTest, AFileOpenedAlreadyIsReadThroughItsDescriptor) {
   tree.write("Services/Tool", "Message: first\n", 0644);
-  std::optional<TPRegularFile> opened = TPRegularFile::openAtPath(TPString::stringWithCString(at("Services/Tool")));
-  ASSERT_TRUE(opened);
+  ProviderFile opened = openProvider(TPString::stringWithCString(at("Services/Tool")));
+  ASSERT_TRUE(opened.file);
   ASSERT_EQ(std::remove(at("Services/Tool").c_str()), 0);
   tree.write("Services/Tool", "Message: second\n", 0644);
-  Found found = open(at("Services/Tool"), &*opened);
+  Found found = ::found(opened);
   EXPECT_EQ(found.text, "Message: first\n");
   EXPECT_FALSE(found.isBundle);
   EXPECT_TRUE(found.providerRunnable);
@@ -128,12 +125,12 @@ TEST_F(OpenStreamOnServicesTest, AFileOpenedAlreadyIsReadThroughItsDescriptor) {
   // back to its bundle, which is looked up afresh.
   tree.write("Mail.app/services", "mail text");
   tree.write("Mail.app/Mail", script, 0755);
-  std::optional<TPRegularFile> executable = TPRegularFile::openAtPath(TPString::stringWithCString(at("Mail.app/Mail")));
-  ASSERT_TRUE(executable);
-  found = open(at("Mail.app/Mail"), &*executable);
+  ProviderFile executable = openProvider(TPString::stringWithCString(at("Mail.app/Mail")));
+  ASSERT_TRUE(executable.file);
+  found = ::found(executable);
   EXPECT_EQ(found.text, "mail text");
   EXPECT_TRUE(found.isBundle);
-  EXPECT_EQ(found.path, at("Mail.app"));
+  EXPECT_EQ(found.providerDir, at("Mail.app"));
 }
 
 TEST_F(OpenStreamOnServicesTest, AnExecutableInsideAnAppBundleFallsBackToItsBundle) {
@@ -143,12 +140,11 @@ TEST_F(OpenStreamOnServicesTest, AnExecutableInsideAnAppBundleFallsBackToItsBund
   EXPECT_EQ(found.text, "bundle text");
   EXPECT_TRUE(found.isBundle);
   EXPECT_FALSE(found.providerRunnable) << "the bundle's executable is judged";
-  EXPECT_EQ(found.path, at("Mail.app")) << "the caller's buffer now names the bundle";
+  EXPECT_EQ(found.providerDir, at("Mail.app")) << "relative names resolve inside the bundle";
 
   tree.write("Bare.app/Bare", script, 0755);
   found = open(at("Bare.app/Bare"));
   EXPECT_FALSE(found.text) << "the executable itself is not read as text";
-  EXPECT_EQ(found.path, at("Bare.app"));
 }
 
 // An ELF tool with a request section, made from a copy of a system tool.
@@ -177,7 +173,7 @@ TEST_F(OpenStreamOnServicesTest, ExecutablesAreReadThroughTheirRequestSection) {
   found = open(at("Tools.app/Tools"));
   EXPECT_EQ(found.text, "Message: inside\n") << "a section comes before the bundle's file";
   EXPECT_FALSE(found.isBundle);
-  EXPECT_EQ(found.path, at("Tools.app/Tools"));
+  EXPECT_EQ(found.providerDir, at("Tools.app"));
 
   ASSERT_EQ(std::system(("cp /bin/true '" + at("Tools.app/Plain") + "'").c_str()), 0);
   found = open(at("Tools.app/Plain"));

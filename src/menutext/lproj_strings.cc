@@ -45,13 +45,12 @@ TPObjectRef readStringsFile(const TPString& path) {
     std::optional<TPString> text = TPStringWithContentsOfFile(path);
     if (!text) return std::nullopt;
     return TPPropertyListFromStringsFileFormat(std::move(*text));
-  } catch (const TPException& exception) {
-    if (exception.name() == TPString(TPFileTooLargeException)) {
-      TPLog("Skipping file %@ due to exception: %@", path, exception);
-      reportFileSkipped(path, exception.description());
-    }
-    // A file that does not parse holds no translations.
+  } catch (const TPFileTooLarge& exception) {
+    TPLog("Skipping file %@ due to exception: %@", path, exception);
+    reportFileSkipped(path, exception.description());
     return std::nullopt;
+  } catch (const TPException&) {
+    return std::nullopt;  // a file that does not parse holds no translations
   }
 }
 

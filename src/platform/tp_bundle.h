@@ -12,6 +12,8 @@ class TPBundle {
  public:
   /// The bundle at path; none when path is not a directory.
   static std::optional<TPBundle> bundleWithPath(const TPString& path);
+  /// The bundle at path, which the caller has found to be a directory.
+  static TPBundle bundleAtDirectory(TPString path) { return TPBundle(std::move(path)); }
 
   const TPString& bundlePath() const { return path_; }
   /// The first of Resources/Info.plist and Info.plist that parses to a

@@ -12,8 +12,8 @@
 #include "platform/tp_path_anchor.h"
 
 void TPRaiseFileTooLarge(const TPString& what) {
-  TPRaise(TPFileTooLargeException,
-          TPStringWithFormat("%@ is larger than %ld bytes", what, static_cast<long>(TPFileSizeLimit)));
+  throw TPFileTooLarge(TPString(TPFileTooLargeException),
+                       TPStringWithFormat("%@ is larger than %ld bytes", what, static_cast<long>(TPFileSizeLimit)));
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/tp_data.h"
+#include "platform/tp_exception.h"
 #include "platform/tp_string.h"
 
 /// The most bytes read whole from one file, or from one section of an object
@@ -24,7 +25,14 @@ inline constexpr std::size_t TPFileSizeLimit = std::size_t{64} << 20;
 /// names the file.
 inline constexpr const char* TPFileTooLargeException = "TPFileTooLargeException";
 
-/// Raises TPFileTooLargeException for what, a file or a part of one.
+/// What TPRaiseFileTooLarge raises: a TPException named
+/// TPFileTooLargeException, of its own type so that handlers tell it apart.
+class TPFileTooLarge : public TPException {
+ public:
+  using TPException::TPException;
+};
+
+/// Raises TPFileTooLarge for what, a file or a part of one.
 [[noreturn]] void TPRaiseFileTooLarge(const TPString& what);
 
 /// An open regular file. Opening never blocks: a FIFO, a device or a

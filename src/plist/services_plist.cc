@@ -25,60 +25,48 @@ bool hasBraceNearStart(const std::vector<uint8_t>& head) {
 
 }  // namespace
 
-TPObjectRef servicesPLForFile(const TPString& path, bool& runnable, bool* isDirectory,
-                              std::optional<TPRegularFile>* plainFile) {
-  runnable = true;
-  if (isDirectory != nullptr) *isDirectory = false;
-  // A bundle is any directory: the one examination of path answers both.
-  if (std::optional<TPBundle> bundle = TPBundle::bundleWithPath(path)) {
-    if (isDirectory != nullptr) *isDirectory = true;
+ServicesList servicesPLForProvider(const ProviderFile& provider) {
+  const TPString& path = provider.path;
+  if (provider.kind == ProviderKind::directory) {
     TPString defaultExecutable =
         path.stringByAppendingPathComponent(path.lastPathComponent().stringByDeletingPathExtension());
-    return servicesPLForBundlePath(bundle, defaultExecutable, runnable);
+    return servicesPLForBundlePath(TPBundle::bundleAtDirectory(path), defaultExecutable);
   }
   if (path.rangeOfString(".app/").found()) {
-    return servicesPLForBundlePath(TPBundle::bundleWithPath(path.stringByDeletingLastPathComponent()), path,
-                                   runnable);
+    return servicesPLForBundlePath(TPBundle::bundleWithPath(path.stringByDeletingLastPathComponent()), path);
   }
-  if (inServicesDir) {
-    if (TPObjectRef dictionary = dictPLForFile(path, plainFile)) return dictionary->objectForKey(u"TPServices");
+  if (inServicesDir && provider.file) {
+    if (TPObjectRef dictionary = dictPLForFile(*provider.file, path)) {
+      return ServicesList{dictionary->objectForKey(u"TPServices"), true};
+    }
   }
-  return std::nullopt;
+  return ServicesList{};
 }
 
-TPObjectRef servicesPLForBundlePath(const std::optional<TPBundle>& bundle, const TPString& defaultExecutable,
-                                    bool& runnable) {
-  if (!bundle) return std::nullopt;
+ServicesList servicesPLForBundlePath(const std::optional<TPBundle>& bundle, const TPString& defaultExecutable) {
+  if (!bundle) return ServicesList{};
   TPObject infoDictionary = bundle->infoDictionary();
   TPObjectRef services = infoDictionary.objectForKey(u"TPServices");
-  if (!services) return std::nullopt;
+  if (!services) return ServicesList{};
 
-  runnable = true;
   TPString executable = defaultExecutable;
   if (TPObjectRef name = infoDictionary.objectForKey(u"TPExecutable")) {
     executable = bundle->bundlePath().stringByAppendingPathComponent(name->stringValue());
   }
   bool exists = false;
   executable = mungePathForEXE(executable, &exists);
-  if (exists && !isRunnable(executable.fileSystemRepresentation().c_str())) runnable = false;
-  return services;
+  return ServicesList{std::move(services), !exists || isRunnable(executable.fileSystemRepresentation().c_str())};
 }
 
-TPObjectRef dictPLForFile(const TPString& path, std::optional<TPRegularFile>* opened) {
-  // One open for both the look at the start and the parse; the rest of a
-  // file is read only when the start promises a property list. Opening
-  // never blocks: a named pipe in a search directory must not hang the run.
-  std::optional<TPRegularFile> own;
-  std::optional<TPRegularFile>& file = opened != nullptr ? *opened : own;
-  file = TPRegularFile::openAtPath(path);
-  if (!file) return std::nullopt;
-  std::optional<std::vector<uint8_t>> head = file->readAt(0, braceScanLimit);
+TPObjectRef dictPLForFile(const TPRegularFile& file, const TPString& path) {
+  // The rest of a file is read only when its start promises a property list.
+  std::optional<std::vector<uint8_t>> head = file.readAt(0, braceScanLimit);
   if (!head || !hasBraceNearStart(*head)) return std::nullopt;
   std::optional<TPString> text;
   {
     // The bytes go once they are decoded: only the text is kept while the
     // list is parsed.
-    std::optional<TPData> whole = file->size() <= head->size() ? TPData(std::move(*head)) : file->readAll();
+    std::optional<TPData> whole = file.size() <= head->size() ? TPData(std::move(*head)) : file.readAll();
     if (whole) text = TPStringFromFileContents(whole->view());
   }
   if (!text) return std::nullopt;

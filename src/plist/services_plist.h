@@ -5,27 +5,31 @@
 
 #include <optional>
 
+#include "entries/provider_file.h"
 #include "platform/tp_bundle.h"
 #include "platform/tp_object.h"
 #include "platform/tp_regular_file.h"
 #include "platform/tp_string.h"
 
-/// The provider's "TPServices" value, or none. runnable is set to true,
-/// then to false when the provider is a bundle with services whose
-/// executable exists and cannot run. isDirectory (optional) is set to
-/// whether path, following links, named a directory: a bundle. plainFile
-/// (optional) receives path's open file when it was read as a plain file,
-/// so that a reading of its request text need not open it again.
-TPObjectRef servicesPLForFile(const TPString& path, bool& runnable, bool* isDirectory = nullptr,
-                              std::optional<TPRegularFile>* plainFile = nullptr);
+/// A provider's "TPServices" value (none when it has none) and whether the
+/// provider counts as runnable: false for a bundle with services whose
+/// executable exists and cannot run.
+struct ServicesList {
+  TPObjectRef services;
+  bool runnable = true;
+};
 
-/// The bundle's "TPServices" value, or none; judges the executable named by
-/// "TPExecutable" (joined to the bundle path) or else defaultExecutable.
-TPObjectRef servicesPLForBundlePath(const std::optional<TPBundle>& bundle, const TPString& defaultExecutable,
-                                    bool& runnable);
+/// The provider's services: a directory's as a bundle; a path with ".app/"
+/// in it, its bundle's; else, in a search directory, those of the open file
+/// read as a property list.
+ServicesList servicesPLForProvider(const ProviderFile& provider);
+
+/// The bundle's services; judges the executable named by "TPExecutable"
+/// (joined to the bundle path) or else defaultExecutable.
+ServicesList servicesPLForBundlePath(const std::optional<TPBundle>& bundle, const TPString& defaultExecutable);
 
 /// The file's contents as a property-list dictionary, or none. Only a file
 /// with "{" among its first 1024 bytes is parsed; a parse error is silent.
-/// Raises TPFileTooLargeException for a file above TPFileSizeLimit. opened
-/// (optional) receives the file once it is open, whatever it holds.
-TPObjectRef dictPLForFile(const TPString& path, std::optional<TPRegularFile>* opened = nullptr);
+/// Raises TPFileTooLarge for a file above TPFileSizeLimit. path names the
+/// file in messages.
+TPObjectRef dictPLForFile(const TPRegularFile& file, const TPString& path);
