@@ -152,8 +152,9 @@ void addRequestMenuTitle(const char* keyword, std::size_t length, const char* va
   menuItems[micount++] = languageOffset;
   menuItems[micount++] = valueOffset;
   if (prefixLength == 0 && providerDir != nullptr) {
+    TPString translation;
     parseLProj(TPString::stringWithCString(value), TPString::stringWithCString(providerDir), &micount,
-               oldAddLprojMenuItemString);
+               oldAddLprojMenuItemString, translation);
   }
 }
 
@@ -166,8 +167,9 @@ void addRequestKeyEquivalent(const char* keyword, std::size_t length, const char
   keyEquivalents[kecount++] = languageOffset;
   keyEquivalents[kecount++] = code;
   if (prefixLength == 0 && providerDir != nullptr) {
+    TPString translation;
     parseLProj(TPString::stringWithCString(value), TPString::stringWithCString(providerDir), &kecount,
-               oldAddLprojKeyEquivString);
+               oldAddLprojKeyEquivString, translation);
   }
 }
 

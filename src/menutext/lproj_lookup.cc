@@ -12,13 +12,11 @@ constexpr int32_t stopCount = 31;
 
 }  // namespace
 
-void parseLProj(const TPString& key, const TPString& providerDir, const int32_t* count, LProjCallback callback) {
+void parseLProj(const TPString& key, const TPString& providerDir, const int32_t* count, LProjCallback callback,
+                TPString& translation) {
   // A full list needs no strings file at all.
   if (*count > stopCount) return;
   std::shared_ptr<const LProjStringsList> languages = lprojStringsOfProvider(providerDir);
-  // Every translation reaches its callback in this one string, which no
-  // callback keeps.
-  static TPString translation;
   // Directories without a strings table make no call and so cannot move the
   // count: testing it before each table is testing it before each entry.
   for (const LProjStrings& strings : *languages) {

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The string each translation is handed over in, as a route owns one.
+TPString translation;
+
 using Calls = std::vector<std::pair<std::string, std::string>>;
 using Titles = std::vector<std::pair<std::string, std::string>>;
 using Keys = std::vector<std::pair<std::string, uint32_t>>;
@@ -101,13 +104,13 @@ TEST_F(LProjLookupTest, WalksLanguageDirectoriesInListingOrder) {
   };
   for (const Case& c : cases) {
     recorded.clear();
-    parseLProj(TPString(c.key), provider, &c.count, record);
+    parseLProj(TPString(c.key), provider, &c.count, record, translation);
     EXPECT_EQ(recorded, c.calls) << c.key << " " << c.count;
   }
   recorded.clear();
   int32_t count = 0;
-  parseLProj(TPString("Open"), dir("Nowhere.app"), &count, record);
-  parseLProj(TPString("Open"), dir("Mixed.app/readme.txt"), &count, record);
+  parseLProj(TPString("Open"), dir("Nowhere.app"), &count, record, translation);
+  parseLProj(TPString("Open"), dir("Mixed.app/readme.txt"), &count, record, translation);
   EXPECT_TRUE(recorded.empty());
 }
 
@@ -130,7 +133,7 @@ TEST_F(LProjLookupTest, StopsOnceTheCountPasses31) {
     TRRMEntry entry{};
     prepareNewEntry(&entry);
     *c.count = 2;  // one pair is there already
-    parseLProj(TPString(c.key), provider, c.count, c.callback);
+    parseLProj(TPString(c.key), provider, c.count, c.callback, translation);
     EXPECT_EQ(*c.count, 32);
     Strings languages = tableStrings();
     EXPECT_EQ(std::count(languages.begin(), languages.end(), "L14"), 1);
@@ -145,12 +148,12 @@ TEST_F(LProjLookupTest, TranslationsBeyondLatin1DoNotStopTheWalk) {
   TRRMEntry entry{};
   prepareNewEntry(&entry);
   entry.message = 1;
-  addMenuItem(&entry, TPString("default"), TPString("Open"), nullptr);
-  addKeyEquivalent(&entry, TPString("default"), TPString("O"), nullptr);
+  addMenuItem(&entry, TPString("default"), TPString("Open"), nullptr, translation);
+  addKeyEquivalent(&entry, TPString("default"), TPString("O"), nullptr, translation);
   encodedMenuItems[32] = 0xDEADBEEF;
   encodedKeyEquivalents[32] = 0xDEADBEEF;
-  parseLProj(TPString("Open"), provider, &micount, addLprojMenuItemString);
-  parseLProj(TPString("O"), provider, &kecount, addLprojKeyEquivString);
+  parseLProj(TPString("Open"), provider, &micount, addLprojMenuItemString, translation);
+  parseLProj(TPString("O"), provider, &kecount, addLprojKeyEquivString, translation);
   EXPECT_EQ(micount, 2);
   EXPECT_EQ(kecount, 2);
   EXPECT_EQ(encodedMIcount, 32);
@@ -226,12 +229,12 @@ TEST_F(LProjLookupTest, KeptStringsGiveTheSameCallsAsFreshReads) {
       {mixed, "Missing"}, {numbered, "O"}, {numbered, "O"}, {mixed, "Close"},
   };
   int32_t count = 0;
-  for (const auto& [provider, key] : lookups) parseLProj(TPString(key), provider, &count, record);
+  for (const auto& [provider, key] : lookups) parseLProj(TPString(key), provider, &count, record, translation);
   Calls kept = recorded;
   recorded.clear();
   for (const auto& [provider, key] : lookups) {
     resetMenuText();
-    parseLProj(TPString(key), provider, &count, record);
+    parseLProj(TPString(key), provider, &count, record, translation);
   }
   EXPECT_EQ(recorded, kept);
   EXPECT_EQ(kept.size(), 5u + 1 + 3 + 5 + 3 + 3 + 1);
@@ -247,18 +250,18 @@ TEST_F(LProjLookupTest, HoldingDirectoryIsKeptWhileItsBundlesAreRead) {
   tree_.write("Other/Es.lproj/ServicesMenu.strings", "\"Open\" = \"Abrir\";");
   TPString services = dir("Services");
   int32_t count = 0;
-  parseLProj("Open", services, &count, record);
+  parseLProj("Open", services, &count, record, translation);
   tree_.write("Services/Fr.lproj/ServicesMenu.strings", "\"Open\" = \"changed\";");
-  parseLProj("Open", dir("Services/A.app"), &count, record);
-  parseLProj("Open", dir("Services/B.app"), &count, record);
-  parseLProj("Open", services, &count, record);
+  parseLProj("Open", dir("Services/A.app"), &count, record, translation);
+  parseLProj("Open", dir("Services/B.app"), &count, record, translation);
+  parseLProj("Open", services, &count, record, translation);
   // "Services.app" is beside "Services", not inside it.
   tree_.write("Services.app/Ru.lproj/ServicesMenu.strings", "\"Open\" = \"Otkryt\";");
-  parseLProj("Open", dir("Services.app"), &count, record);
-  parseLProj("Open", services, &count, record);
-  parseLProj("Open", dir("Other"), &count, record);
+  parseLProj("Open", dir("Services.app"), &count, record, translation);
+  parseLProj("Open", services, &count, record, translation);
+  parseLProj("Open", dir("Other"), &count, record, translation);
   tree_.write("Services/Fr.lproj/ServicesMenu.strings", "\"Open\" = \"again\";");
-  parseLProj("Open", services, &count, record);
+  parseLProj("Open", services, &count, record, translation);
   EXPECT_EQ(recorded, (Calls{{"Fr", "Ouvrir"}, {"De", "Offnen"}, {"It", "Aprire"}, {"Fr", "Ouvrir"},
                              {"Ru", "Otkryt"}, {"Fr", "changed"}, {"Es", "Abrir"}, {"Fr", "again"}}));
 }
@@ -266,10 +269,10 @@ TEST_F(LProjLookupTest, HoldingDirectoryIsKeptWhileItsBundlesAreRead) {
 TEST_F(LProjLookupTest, ResetForgetsKeptStrings) {
   TPString provider = numberedProvider(1, latinTranslations);
   int32_t count = 0;
-  parseLProj(TPString("Open"), provider, &count, record);
+  parseLProj(TPString("Open"), provider, &count, record, translation);
   tree_.write("Numbered.app/L00.lproj/ServicesMenu.strings", "\"Open\" = \"changed\";");
   resetMenuText();
-  parseLProj(TPString("Open"), provider, &count, record);
+  parseLProj(TPString("Open"), provider, &count, record, translation);
   EXPECT_EQ(recorded, (Calls{{"L00", "Open a"}, {"L00", "changed"}}));
 }
 

@@ -30,7 +30,7 @@ uint32_t insertLanguage(const TPString& language) {
 }  // namespace
 
 void addMenuItem(const TRRMEntry* entry, const TPString& language, const TPString& title,
-                 const TPString* providerDir) {
+                 const TPString* providerDir, TPString& translation) {
   uint32_t titleOffset = 0;
   bool encoded = addEncodedStringToTable(sTable, title, titleOffset);
   if (titleOffset == 0) return;
@@ -47,12 +47,12 @@ void addMenuItem(const TRRMEntry* entry, const TPString& language, const TPStrin
     appendPair(menuItems, micount, languageOffset, lossyOffset);
   }
   if (!isDefaultLanguage(language) && providerDir) {
-    parseLProj(title, *providerDir, &micount, addLprojMenuItemString);
+    parseLProj(title, *providerDir, &micount, addLprojMenuItemString, translation);
   }
 }
 
 void addKeyEquivalent(const TRRMEntry* /*entry*/, const TPString& language, const TPString& keyText,
-                      const TPString* providerDir) {
+                      const TPString* providerDir, TPString& translation) {
   uint32_t code = 0;
   bool encoded = encodedFirstChar(keyText, code);
   if (code == 0) return;
@@ -60,6 +60,6 @@ void addKeyEquivalent(const TRRMEntry* /*entry*/, const TPString& language, cons
   appendPair(encodedKeyEquivalents, encodedKEcount, languageOffset, code);
   if (!encoded) appendPair(keyEquivalents, kecount, languageOffset, code);
   if (!isDefaultLanguage(language) && providerDir) {
-    parseLProj(keyText, *providerDir, &kecount, addLprojKeyEquivString);
+    parseLProj(keyText, *providerDir, &kecount, addLprojKeyEquivString, translation);
   }
 }

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The string each translation is handed over in, as a route owns one.
+TPString translation;
+
 using Titles = std::vector<std::pair<std::string, std::string>>;
 using Keys = std::vector<std::pair<std::string, uint32_t>>;
 using Strings = std::vector<std::string>;
@@ -99,7 +102,7 @@ TEST_F(MenuStringsTest, AddsTitlesInPlainAndEncodedForm) {
     TRRMEntry entry{};
     prepareNewEntry(&entry);
     entry.message = c.message;
-    addMenuItem(&entry, TPString(c.language), TPString(c.title), c.withProvider ? provider() : nullptr);
+    addMenuItem(&entry, TPString(c.language), TPString(c.title), c.withProvider ? provider() : nullptr, translation);
     std::string label = TPString(c.language).displayBytes() + " / " + TPString(c.title).displayBytes();
     EXPECT_EQ(tableStrings(), c.inserted) << label;
     EXPECT_EQ(titles(encodedMenuItems, encodedMIcount), c.encoded) << label;
@@ -135,7 +138,7 @@ TEST_F(MenuStringsTest, AddsKeyCharactersAsBytesOrCodes) {
     SetUp();
     TRRMEntry entry{};
     prepareNewEntry(&entry);
-    addKeyEquivalent(&entry, TPString(c.language), TPString(c.key), c.withProvider ? provider() : nullptr);
+    addKeyEquivalent(&entry, TPString(c.language), TPString(c.key), c.withProvider ? provider() : nullptr, translation);
     std::string label = TPString(c.language).displayBytes() + " / " + TPString(c.key).displayBytes();
     EXPECT_EQ(tableStrings(), c.inserted) << label;
     EXPECT_EQ(keys(encodedKeyEquivalents, encodedKEcount), c.encoded) << label;
@@ -148,10 +151,10 @@ TEST_F(MenuStringsTest, CallsAccumulateInCallOrder) {
   TRRMEntry entry{};
   prepareNewEntry(&entry);
   entry.message = 1;
-  addMenuItem(&entry, TPString("default"), TPString("Mail Selection"), provider());
-  addMenuItem(&entry, TPString("French"), TPString("Courrier"), provider());
-  addKeyEquivalent(&entry, TPString("default"), TPString("M"), provider());
-  addKeyEquivalent(&entry, TPString("French"), TPString("F"), provider());
+  addMenuItem(&entry, TPString("default"), TPString("Mail Selection"), provider(), translation);
+  addMenuItem(&entry, TPString("French"), TPString("Courrier"), provider(), translation);
+  addKeyEquivalent(&entry, TPString("default"), TPString("M"), provider(), translation);
+  addKeyEquivalent(&entry, TPString("French"), TPString("F"), provider(), translation);
   EXPECT_EQ(tableStrings(), (Strings{"Mail Selection", "default", "Courrier", "french", "English", "Greek"}));
   EXPECT_EQ(titles(menuItems, micount), (Titles{{"default", "Mail Selection"}, {"french", "Courrier"}}));
   EXPECT_EQ(keys(keyEquivalents, kecount), (Keys{{"default", 'M'}, {"french", 'F'}, {"English", 'E'}}));
@@ -170,8 +173,8 @@ TEST_F(MenuStringsTest, FullEncodedListsDropFurtherPairs) {
     std::string name = "L";
     name += std::to_string(i);
     TPString language = TPString::stringWithCString(name);
-    addMenuItem(&entry, language, TPString(u"\u03b1"), nullptr);
-    addKeyEquivalent(&entry, language, TPString(u"\u03b2"), nullptr);
+    addMenuItem(&entry, language, TPString(u"\u03b1"), nullptr, translation);
+    addKeyEquivalent(&entry, language, TPString(u"\u03b2"), nullptr, translation);
   }
   EXPECT_EQ(micount, 0);
   EXPECT_EQ(kecount, 0);
@@ -188,8 +191,8 @@ TEST_F(MenuStringsTest, FullEncodedListsDropFurtherPairs) {
 TEST_F(MenuStringsTest, LanguageBeyondLatin1Raises) {
   TRRMEntry entry{};
   prepareNewEntry(&entry);
-  EXPECT_THROW(addMenuItem(&entry, TPString(u"\u0395\u03bb"), TPString("Mail Selection"), provider()), TPException);
-  EXPECT_THROW(addKeyEquivalent(&entry, TPString(u"\u0395\u03bb"), TPString("M"), provider()), TPException);
+  EXPECT_THROW(addMenuItem(&entry, TPString(u"\u0395\u03bb"), TPString("Mail Selection"), provider(), translation), TPException);
+  EXPECT_THROW(addKeyEquivalent(&entry, TPString(u"\u0395\u03bb"), TPString("M"), provider(), translation), TPException);
   EXPECT_EQ(tableStrings(), (Strings{"Mail Selection"}));
   EXPECT_EQ(micount + encodedMIcount + kecount + encodedKEcount, 0);
 }

@@ -7,14 +7,6 @@
 
 TPObject TPPlistRoot(std::shared_ptr<const TPPlistArena> arena) { return TPObject(std::move(arena), 0); }
 
-TPObject TPObject::withString(TPString string) {
-  auto arena = std::make_shared<TPPlistArena>();
-  auto length = static_cast<uint32_t>(string.length());
-  arena->text = std::move(string);
-  arena->nodes.push(TPPlistNode::make(TPPlistKind::textString, length, 0));
-  return TPObject(std::move(arena), 0);
-}
-
 bool TPObject::isString() const { return arena_->nodes[node_].isString(); }
 bool TPObject::isData() const { return arena_->nodes[node_].kind() == TPPlistKind::data; }
 bool TPObject::isArray() const { return arena_->nodes[node_].kind() == TPPlistKind::array; }

@@ -31,9 +31,6 @@ using TPPairRange = TPMembers<TPPair>;
 
 class TPObject {
  public:
-  /// A string value of its own, for tables the program builds.
-  static TPObject withString(TPString string);
-
   bool isString() const;
   bool isData() const;
   bool isArray() const;

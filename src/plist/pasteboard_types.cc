@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "plist/pasteboard_types.h"
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "entries/run_state.h"
 #include "platform/tp_autorelease_pool.h"
-#include "platform/tp_mutable_dictionary.h"
-#include "platform/tp_object.h"
 #include "platform/tp_string.h"
 #include "storage/tr_string_table.h"
 
@@ -41,13 +39,12 @@ constexpr TypePartners stemRows[] = {
     {"ColorPboard", "TPColor pasteboard type"},
 };
 
-// Built on the first conversion that needs it; lives for the run.
-std::unique_ptr<TPMutableDictionary> typesDict;
-
-// The table's rows as C strings, in its key order: every type name of every
-// service is searched for each stem, which is done on the bytes, without a
-// string object per name. Names are in the default C string encoding, one
-// byte per character, so the positions are the same.
+// The table's rows as C strings, one per stem in the order of its first row
+// (a later row of the same stem gives its current name): every type name of
+// every service is searched for each stem, which is done on the bytes,
+// without a string object per name. Names are in the default C string
+// encoding, one byte per character, so the positions are the same. Built on
+// the first conversion that needs it; lives for the run.
 struct StemRow {
   std::string stem;
   std::string current;
@@ -55,14 +52,14 @@ struct StemRow {
 std::vector<StemRow> stemBytes;
 
 const std::vector<StemRow>& conversionTable() {
-  if (!typesDict) {
-    typesDict = std::make_unique<TPMutableDictionary>();
+  if (stemBytes.empty()) {
     for (const TypePartners& row : stemRows) {
-      typesDict->setObjectForKey(TPObject::withString(TPString(row.second)), TPString(row.first));
-    }
-    stemBytes.clear();
-    for (std::size_t i = 0; i < typesDict->count(); ++i) {
-      stemBytes.push_back({typesDict->keys()[i].cString(), typesDict->values()[i].cString()});
+      auto same = std::find_if(stemBytes.begin(), stemBytes.end(), [&](const StemRow& r) { return r.stem == row.first; });
+      if (same != stemBytes.end()) {
+        same->current = row.second;
+      } else {
+        stemBytes.push_back({row.first, row.second});
+      }
     }
   }
   return stemBytes;
@@ -148,6 +145,5 @@ void addType(uint32_t* list, int32_t& count, const char* name) {
 }
 
 void resetPasteboardTypes() {
-  typesDict.reset();
   stemBytes.clear();
 }

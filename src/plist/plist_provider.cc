@@ -15,18 +15,19 @@
 
 namespace {
 
-// The entry under construction: one record for the whole run.
+// The entry under construction and the strings its reading uses again: one
+// of each for the whole run.
 TRRMEntry newEntry;
+ServiceScratch scratch;
 
 // The values of a service dictionary under its normalised keys; of two keys
 // that normalise alike, the later value wins. Every key is normalised (one
 // that cannot be raises), but only the values a service entry reads are
 // kept: a dictionary of millions of keys makes no copy of its size.
-ServiceFields normalisedFields(const TPObject& element) {
-  static std::u16string buffer;
+ServiceFields normalisedFields(const TPObject& element, std::u16string& key) {
   ServiceFields fields;
   for (TPPair pair : element.pairs()) {
-    setServiceField(fields, stripStringInto(pair.key.units(), buffer), std::move(pair.value));
+    setServiceField(fields, stripStringInto(pair.key.units(), key), std::move(pair.value));
   }
   return fields;
 }
@@ -69,10 +70,10 @@ bool processPropertyListProvider(const ProviderFile& provider) {
       reportFileSkipped(path, "an entry of the services property list is not a dictionary");
       return true;
     }
-    ServiceFields fields = normalisedFields(element);
+    ServiceFields fields = normalisedFields(element, scratch.key);
     prepareNewEntry(&newEntry);
     try {
-      processServiceFields(fields, &newEntry, providerDir);
+      processServiceFields(fields, &newEntry, providerDir, scratch);
     } catch (const RunAborted&) {
       // The value's message names the key; this line names where it is.
       TPLog("offerscan: in %@.", path);

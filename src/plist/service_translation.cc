@@ -57,9 +57,6 @@ struct InputMechanism {
   uint32_t* reservedPort;
 };
 
-// The C string of a type name on its way to the type table, in one buffer.
-std::string scratch;
-
 void insertString(const char* text, uint32_t* field) { TRStringTableInsert(sTable, text, field); }
 void insertText(std::u16string_view text, uint32_t* field) { TRStringTableInsertText(sTable, text, field); }
 
@@ -75,10 +72,10 @@ bool equalsIgnoringCase(const TPObject& value, const char* word) {
 
 [[noreturn]] void endRun() { throw RunAborted(1); }
 
-void addTypes(const TPObjectRange& names, uint32_t* list, int32_t& count) {
+void addTypes(const TPObjectRange& names, uint32_t* list, int32_t& count, std::string& typeName) {
   for (TPObject name : names) {
     if (count > typeLimit) break;
-    addTypeAndExpand(list, count, convertType(name.cStringInto(scratch)));
+    addTypeAndExpand(list, count, convertType(name.cStringInto(typeName)));
   }
 }
 
@@ -99,15 +96,8 @@ bool setServiceField(ServiceFields& fields, std::u16string_view normalisedKey, T
   return true;
 }
 
-void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entry, const TPString& providerDir) {
-  ServiceFields fields;
-  for (std::size_t i = 0; i < dictionary.count(); ++i) {
-    setServiceField(fields, dictionary.keys()[i].units(), dictionary.values()[i]);
-  }
-  processServiceFields(fields, entry, providerDir);
-}
-
-void processServiceFields(const ServiceFields& fields, TRRMEntry* entry, const TPString& providerDir) {
+void processServiceFields(const ServiceFields& fields, TRRMEntry* entry, const TPString& providerDir,
+                          ServiceScratch& scratch) {
   entry->flags |= flagFromPropertyList;
 
   for (const Kind& kind : kinds) {
@@ -160,33 +150,31 @@ void processServiceFields(const ServiceFields& fields, TRRMEntry* entry, const T
       TPLog("Malformed services plist, %@/%@ should be an array", keyOf(Field::sendTypes), keyOf(Field::languages));
       endRun();
     }
-    addTypes(value->objectEnumerator(), sendTypes, stcount);
+    addTypes(value->objectEnumerator(), sendTypes, stcount, scratch.typeName);
   }
   if (const TPObjectRef& value = field(fields, Field::returnTypes)) {
     if (!value->respondsToObjectEnumerator()) {
       TPLog("Malformed services plist, %@ should be an array", keyOf(Field::returnTypes));
       endRun();
     }
-    addTypes(value->objectEnumerator(), returnTypes, rtcount);
+    addTypes(value->objectEnumerator(), returnTypes, rtcount, scratch.typeName);
   }
   if (const TPObjectRef& value = field(fields, Field::providerName)) {
     insertText(value->units(), &entry->provider);
   }
 
-  // Languages and texts reach the pair lists in two strings used again for
-  // each pair; nothing keeps them.
-  static TPString language;
-  static TPString text;
   if (const TPObjectRef& value = field(fields, Field::menuItem)) {
     for (TPPair title : requireDictionary(*value, keyOf(Field::menuItem)).pairs()) {
       if (micount > pairLimit) break;
-      addMenuItem(entry, language.assign(title.key.units()), text.assign(title.value.units()), &providerDir);
+      addMenuItem(entry, scratch.language.assign(title.key.units()), scratch.text.assign(title.value.units()),
+                  &providerDir, scratch.translation);
     }
   }
   if (const TPObjectRef& value = field(fields, Field::keyEquivalent)) {
     for (TPPair key : requireDictionary(*value, keyOf(Field::keyEquivalent)).pairs()) {
       if (kecount > pairLimit) break;
-      addKeyEquivalent(entry, language.assign(key.key.units()), text.assign(key.value.units()), &providerDir);
+      addKeyEquivalent(entry, scratch.language.assign(key.key.units()), scratch.text.assign(key.value.units()),
+                       &providerDir, scratch.translation);
     }
   }
 }

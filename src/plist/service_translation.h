@@ -4,33 +4,43 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "entries/service_entry.h"
-#include "platform/tp_mutable_dictionary.h"
 #include "platform/tp_object.h"
 #include "platform/tp_string.h"
 
-/// How many keys processServicesEntry reads.
+/// How many keys a service dictionary is read for.
 inline constexpr std::size_t serviceFieldCount = 20;
 
-/// A service dictionary's values for the keys processServicesEntry reads,
+/// A service dictionary's values for the keys it is read for,
 /// each in the place of its key: found without a string per key.
 struct ServiceFields {
   TPObjectRef values[serviceFieldCount];
 };
 
-/// Records value under normalisedKey when it is a key processServicesEntry
-/// reads (a later value for the same key replaces the earlier); false for
+/// Records value under normalisedKey when it is a key a service is read
+/// for (a later value for the same key replaces the earlier); false for
 /// any other key.
 bool setServiceField(ServiceFields& fields, std::u16string_view normalisedKey, TPObject value);
 
-/// processServicesEntry for values already placed by their keys.
-void processServiceFields(const ServiceFields& fields, TRRMEntry* entry, const TPString& providerDir);
+/// The strings the reading of a service uses again for each value instead
+/// of making new ones. The property-list route owns one for the whole run
+/// and hands it down; each member has one use, so that no view one step
+/// hands out is overwritten by the next.
+struct ServiceScratch {
+  std::u16string key;       // a dictionary key, normalised
+  std::string typeName;     // a type name's C string on its way to the type table
+  TPString language;        // a title's or key's language
+  TPString text;            // the title or key text
+  TPString translation;     // one translation of it
+};
 
-/// Fills entry (already cleared) and the scratch lists from dictionary,
-/// whose keys are normalised. Relative executables are resolved against
-/// providerDir. A malformed list value logs "Malformed services plist ..."
-/// and ends the run with status 1 (throws RunAborted); a value of the wrong
-/// class elsewhere raises TPInvalidArgumentException.
-void processServicesEntry(const TPMutableDictionary& dictionary, TRRMEntry* entry, const TPString& providerDir);
+/// Fills entry (already cleared) and the scratch lists from a service's
+/// values. Relative executables are resolved against providerDir. A
+/// malformed list value logs "Malformed services plist ..." and ends the run
+/// with status 1 (throws RunAborted); a value of the wrong class elsewhere
+/// raises TPInvalidArgumentException.
+void processServiceFields(const ServiceFields& fields, TRRMEntry* entry, const TPString& providerDir,
+                          ServiceScratch& scratch);
