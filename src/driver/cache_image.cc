@@ -34,8 +34,8 @@ void assembleCacheImage(TPMutableData& imageBuffer) {
   TRRMHeader header{};
   header.version = cacheFormatVersion;
   header.entryCount = rmCount;
-  header.entrySize = sizeof(TRRMEntry);
-  header.entriesOffset = sizeof(TRRMHeader);
+  header.entrySize = cacheEntrySize;
+  header.entriesOffset = cacheHeaderSize;
   header.stringsSize = static_cast<uint32_t>(stringsUsed);
   header.stringsOffset = header.entriesOffset + header.entrySize * static_cast<uint32_t>(rmCount);
   header.listWords = static_cast<uint32_t>(islLength);

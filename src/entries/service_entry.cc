@@ -31,11 +31,6 @@ int32_t runningHeadCount = 0;
 
 namespace {
 
-// The cache format's limits: entry numbers live in the signed 16-bit next
-// field, list indices in 16-bit fields.
-constexpr int32_t maxEntries = 32767;
-constexpr int32_t maxListWords = 65535;
-
 // Set once an entry did not fit; every later entry of the run is dropped.
 bool cacheFull = false;
 
@@ -81,11 +76,11 @@ bool pathIsRunnable(uint32_t path) {
 // Whether storing this entry would pass a limit of the cache format. The
 // heads list still to come counts one word per group, and its terminator.
 bool passesFormatLimits(const TRRMEntry* entry, bool usable) {
-  if (usable && rmCount >= maxEntries) return true;
+  if (usable && rmCount >= cacheMaxEntries) return true;
   int64_t words = indirectStrings ? islLength : 1;
   bool opensGroup = usable && !findTypeGroup(entry);
   words += runningHeadCount + (opensGroup ? 1 : 0) + 1;
-  return words > maxListWords;
+  return words > cacheMaxListWords;
 }
 
 }  // namespace

@@ -36,9 +36,18 @@ static_assert(offsetof(TRRMEntry, host) == entryAt::host && offsetof(TRRMEntry, 
               offsetof(TRRMEntry, encodedKeyEquivalents) == entryAt::encodedKeyEquivalents);
 
 /// Capacities of the scratch lists in 32-bit words; the last word of each
-/// is kept for the list's terminator.
+/// is kept for the list's terminator. Every other list limit follows from
+/// these two.
 inline constexpr int typeListCapacity = 513;
 inline constexpr int pairListCapacity = 33;
+/// Most names a type list holds, and most words a pair list holds.
+inline constexpr int32_t typeListMaxNames = typeListCapacity - 1;
+inline constexpr int32_t pairListMaxWords = pairListCapacity - 1;
+/// The readers offer a list one more name, or pair, only while its count is
+/// at most this (a type list is offered its last name, a pair list its last
+/// pair).
+inline constexpr int32_t typeListOfferLimit = typeListMaxNames - 1;
+inline constexpr int32_t pairListOfferLimit = pairListMaxWords - 1;
 
 /// The entry under construction's scratch lists and their counts (in words).
 extern uint32_t sendTypes[typeListCapacity];

@@ -2,13 +2,14 @@
 #include "legacy/request_parser.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "entries/run_state.h"
 #include "menutext/lproj_callbacks.h"
 #include "menutext/lproj_lookup.h"
 #include "platform/tp_string.h"
-#include "platform/tr_unique_string.h"
 #include "plist/pasteboard_types.h"
 #include "storage/tr_string_table.h"
 
@@ -19,56 +20,55 @@ namespace {
 constexpr std::size_t lineLimit = 1024;
 // Joined executable paths live in buffers of this size, NUL included.
 constexpr std::size_t pathLimit = 1024;
-// Lists stop taking names or pairs once their count passes these.
-constexpr int32_t typeCountLimit = 511;
-constexpr int32_t pairCountLimit = 31;
 
-// The keyword table: each keyword interned once, so that a line's keyword,
-// interned as well, is recognised by identity.
-const char* Message;
-const char* SpellChecker;
-const char* Filter;
-const char* PrintFilter;
-const char* Port;
-const char* Executable;
-const char* Host;
-const char* Activate;
-const char* DeviceDependent;
-const char* Deactivate;
-const char* UserData;
-const char* DictionaryExtension;
-const char* Timeout;
-const char* SendType;
-const char* Language;
-const char* ReturnType;
-const char* MenuItem;
-const char* KeyEquivalent;
-std::size_t menuItemLength;
-std::size_t keyEquivalentLength;
-bool keywordsInitialized = false;
+// The keywords of whole names, and what each sets. A new keyword is a value
+// here, a row in keywordRows and a case in applyKeyword.
+enum class Keyword {
+  message, spellChecker, filter, printFilter, port, executable, host, activate, deviceDependent, deactivate,
+  userData, dictionaryExtension, timeout, sendType, language, returnType
+};
+struct KeywordRow {
+  std::string_view keyword;  // blanks dropped, lower case
+  Keyword key;
+};
+constexpr KeywordRow keywordRows[] = {
+    {"message", Keyword::message},
+    {"spellchecker", Keyword::spellChecker},
+    {"filter", Keyword::filter},
+    {"printfilter", Keyword::printFilter},
+    {"port", Keyword::port},
+    {"executable", Keyword::executable},
+    {"host", Keyword::host},
+    {"activateprovider", Keyword::activate},
+    {"devicedependent", Keyword::deviceDependent},
+    {"deactivaterequestor", Keyword::deactivate},
+    {"userdata", Keyword::userData},
+    {"dictionaryextension", Keyword::dictionaryExtension},
+    {"timeout", Keyword::timeout},
+    {"sendtype", Keyword::sendType},
+    {"language", Keyword::language},
+    {"returntype", Keyword::returnType},
+};
+// Keywords that a language name may precede ("frenchmenuitem").
+constexpr std::string_view menuItemKeyword = "menuitem";
+constexpr std::string_view keyEquivalentKeyword = "keyequivalent";
 
-void initializeKeywords() {
-  Message = TRUniqueString("message");
-  SpellChecker = TRUniqueString("spellchecker");
-  Filter = TRUniqueString("filter");
-  PrintFilter = TRUniqueString("printfilter");
-  Port = TRUniqueString("port");
-  Executable = TRUniqueString("executable");
-  Host = TRUniqueString("host");
-  Activate = TRUniqueString("activateprovider");
-  DeviceDependent = TRUniqueString("devicedependent");
-  Deactivate = TRUniqueString("deactivaterequestor");
-  UserData = TRUniqueString("userdata");
-  DictionaryExtension = TRUniqueString("dictionaryextension");
-  Timeout = TRUniqueString("timeout");
-  SendType = TRUniqueString("sendtype");
-  Language = TRUniqueString("language");
-  ReturnType = TRUniqueString("returntype");
-  MenuItem = TRUniqueString("menuitem");
-  KeyEquivalent = TRUniqueString("keyequivalent");
-  menuItemLength = std::strlen(MenuItem);
-  keyEquivalentLength = std::strlen(KeyEquivalent);
-  keywordsInitialized = true;
+std::optional<Keyword> keywordOf(std::string_view keyword) {
+  for (const KeywordRow& row : keywordRows) {
+    if (row.keyword == keyword) return row.key;
+  }
+  return std::nullopt;
+}
+
+// The keywords that open an entry, with the kind flag each gives it.
+bool opensEntry(Keyword key, uint16_t& flag) {
+  switch (key) {
+    case Keyword::message: flag = 0; return true;
+    case Keyword::spellChecker: flag = flagSpellChecker; return true;
+    case Keyword::filter: flag = flagFilter; return true;
+    case Keyword::printFilter: flag = flagPrintFilter; return true;
+    default: return false;
+  }
 }
 
 bool isLineBlank(char c) { return c == ' ' || c == '\t'; }
@@ -139,15 +139,11 @@ uint32_t insertKeywordLanguage(const char* keyword, std::size_t prefixLength) {
   return insert(std::string(keyword, prefixLength).c_str());
 }
 
-bool hasSuffix(const char* keyword, std::size_t length, const char* suffix, std::size_t suffixLength) {
-  return length >= suffixLength && std::strcmp(keyword + length - suffixLength, suffix) == 0;
-}
-
 void addRequestMenuTitle(const char* keyword, std::size_t length, const char* value, const char* providerDir) {
-  if (micount > pairCountLimit) return;
+  if (micount > pairListOfferLimit) return;
   uint32_t valueOffset = insert(value);
   if (valueOffset == 0) return;
-  std::size_t prefixLength = length - menuItemLength;
+  std::size_t prefixLength = length - menuItemKeyword.size();
   uint32_t languageOffset = insertKeywordLanguage(keyword, prefixLength);
   menuItems[micount++] = languageOffset;
   menuItems[micount++] = valueOffset;
@@ -159,10 +155,10 @@ void addRequestMenuTitle(const char* keyword, std::size_t length, const char* va
 }
 
 void addRequestKeyEquivalent(const char* keyword, std::size_t length, const char* value, const char* providerDir) {
-  if (kecount > pairCountLimit) return;
+  if (kecount > pairListOfferLimit) return;
   uint32_t code = static_cast<unsigned char>(value[0]);
   if (code == 0) return;
-  std::size_t prefixLength = length - keyEquivalentLength;
+  std::size_t prefixLength = length - keyEquivalentKeyword.size();
   uint32_t languageOffset = insertKeywordLanguage(keyword, prefixLength);
   keyEquivalents[kecount++] = languageOffset;
   keyEquivalents[kecount++] = code;
@@ -173,11 +169,65 @@ void addRequestKeyEquivalent(const char* keyword, std::size_t length, const char
   }
 }
 
+// Applies the value of a keyword of a whole name.
+void applyKeyword(Keyword key, TRRMEntry* entry, const char* value, const char* providerDir) {
+  switch (key) {
+    case Keyword::message:
+    case Keyword::spellChecker:
+    case Keyword::filter:
+    case Keyword::printFilter: {
+      uint16_t flag = 0;
+      opensEntry(key, flag);
+      entry->message = insert(value);
+      entry->flags |= flag;
+      break;
+    }
+    case Keyword::port: setPort(entry, value); break;
+    case Keyword::executable: setExecutable(entry, value, providerDir); break;
+    case Keyword::host: entry->host = insert(value); break;
+    case Keyword::activate:
+      if (isNo(value)) entry->flags |= flagNoActivate;
+      break;
+    case Keyword::deviceDependent:
+      if (!isNo(value)) entry->flags |= flagDeviceDependent;
+      break;
+    case Keyword::deactivate:
+      if (isNo(value)) entry->flags |= flagNoDeactivate;
+      break;
+    case Keyword::userData:
+    case Keyword::dictionaryExtension: entry->userData = insert(value); break;
+    case Keyword::timeout: entry->timeout = leadingNumber(value); break;
+    case Keyword::sendType:
+    case Keyword::language:
+      if (stcount <= typeListOfferLimit) addTypeAndExpand(sendTypes, stcount, convertType(value));
+      break;
+    case Keyword::returnType:
+      if (rtcount <= typeListOfferLimit) addTypeAndExpand(returnTypes, rtcount, convertType(value));
+      break;
+  }
+}
+
+// Splits the line (lineLength characters at text, no newline) into its
+// keyword, blanks dropped and lower-cased, and its value, blanks trimmed,
+// in the caller's buffers of lineLimit + 1 characters. Null when the line
+// is no keyword line; else the value, inside line.
+const char* splitLine(const char* text, std::size_t lineLength, char* line, char* keyword) {
+  std::memcpy(line, text, lineLength);
+  line[lineLength] = '\0';
+  char* colon = std::strchr(line, ':');
+  if (colon == nullptr || !compactKeyword(line, colon, keyword)) return nullptr;
+  char* value = colon + 1;
+  while (isLineBlank(*value)) ++value;
+  char* valueEnd = value + std::strlen(value);
+  while (valueEnd > value && isLineBlank(valueEnd[-1])) --valueEnd;
+  *valueEnd = '\0';
+  return value;
+}
+
 }  // namespace
 
 const char* getAttribute(const char* text, const char* end, TRRMEntry* entry, int* startSeen, int acceptStart,
                          const char* providerDir) {
-  if (!keywordsInitialized) initializeKeywords();
   *startSeen = 0;
   if (text == nullptr) return nullptr;
   if (text >= end || *text == '\0') return text;
@@ -191,61 +241,22 @@ const char* getAttribute(const char* text, const char* end, TRRMEntry* entry, in
   if (lineLength > lineLimit) return following;
 
   char line[lineLimit + 1];
-  std::memcpy(line, text, lineLength);
-  line[lineLength] = '\0';
-  char* colon = std::strchr(line, ':');
-  if (colon == nullptr) return following;
-
   char keyword[lineLimit + 1];
-  if (!compactKeyword(line, colon, keyword)) return following;
-  std::size_t keywordLength = std::strlen(keyword);
+  const char* value = splitLine(text, lineLength, line, keyword);
+  if (value == nullptr) return following;
+  const std::string_view word(keyword);
 
-  char* value = colon + 1;
-  while (isLineBlank(*value)) ++value;
-  char* valueEnd = value + std::strlen(value);
-  while (valueEnd > value && isLineBlank(valueEnd[-1])) --valueEnd;
-  *valueEnd = '\0';
-
-  // Looked up, not interned: a provider's unknown keywords must not grow
-  // the interned set for the rest of the run.
-  const char* key = TRExistingUniqueString(keyword);
-  if (key == Message || key == SpellChecker || key == Filter || key == PrintFilter) {
-    *startSeen = 1;
-    if (!acceptStart) return text;
-    entry->message = insert(value);
-    if (key == SpellChecker) entry->flags |= flagSpellChecker;
-    if (key == Filter) entry->flags |= flagFilter;
-    if (key == PrintFilter) entry->flags |= flagPrintFilter;
-  } else if (key == Port) {
-    setPort(entry, value);
-  } else if (key == Executable) {
-    setExecutable(entry, value, providerDir);
-  } else if (key == Host) {
-    entry->host = insert(value);
-  } else if (key == Activate) {
-    if (isNo(value)) entry->flags |= flagNoActivate;
-  } else if (key == DeviceDependent) {
-    if (!isNo(value)) entry->flags |= flagDeviceDependent;
-  } else if (key == Deactivate) {
-    if (isNo(value)) entry->flags |= flagNoDeactivate;
-  } else if (key == UserData || key == DictionaryExtension) {
-    entry->userData = insert(value);
-  } else if (key == Timeout) {
-    entry->timeout = leadingNumber(value);
-  } else if (key == SendType || key == Language) {
-    if (stcount <= typeCountLimit) addTypeAndExpand(sendTypes, stcount, convertType(value));
-  } else if (key == ReturnType) {
-    if (rtcount <= typeCountLimit) addTypeAndExpand(returnTypes, rtcount, convertType(value));
-  } else if (hasSuffix(keyword, keywordLength, MenuItem, menuItemLength)) {
-    addRequestMenuTitle(keyword, keywordLength, value, providerDir);
-  } else if (hasSuffix(keyword, keywordLength, KeyEquivalent, keyEquivalentLength)) {
-    addRequestKeyEquivalent(keyword, keywordLength, value, providerDir);
+  if (std::optional<Keyword> key = keywordOf(word)) {
+    uint16_t flag = 0;
+    if (opensEntry(*key, flag)) {
+      *startSeen = 1;
+      if (!acceptStart) return text;
+    }
+    applyKeyword(*key, entry, value, providerDir);
+  } else if (word.ends_with(menuItemKeyword)) {
+    addRequestMenuTitle(keyword, word.size(), value, providerDir);
+  } else if (word.ends_with(keyEquivalentKeyword)) {
+    addRequestKeyEquivalent(keyword, word.size(), value, providerDir);
   }
   return following;
-}
-
-void resetRequestParser() {
-  keywordsInitialized = false;
-  menuItemLength = 0;
-  keyEquivalentLength = 0;
 }

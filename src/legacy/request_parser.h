@@ -15,6 +15,3 @@
 /// text itself when it is at a NUL byte or at end.
 const char* getAttribute(const char* text, const char* end, TRRMEntry* entry, int* startSeen, int acceptStart,
                          const char* providerDir);
-
-/// Forgets the keyword table, so that the next line builds it again.
-void resetRequestParser();

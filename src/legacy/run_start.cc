@@ -5,7 +5,6 @@
 #include "entries/indirect_lists.h"
 #include "entries/run_state.h"
 #include "entries/service_entry.h"
-#include "legacy/request_parser.h"
 #include "menutext/lproj_strings.h"
 #include "platform/tp_path_anchor.h"
 #include "plist/pasteboard_types.h"
@@ -21,7 +20,6 @@ void releaseRun() {
   resetFileTests();
   resetMenuText();
   resetPasteboardTypes();
-  resetRequestParser();
   TPResetPathAnchors();
   resetRunState();
 }

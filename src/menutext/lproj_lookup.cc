@@ -3,24 +3,18 @@
 
 #include <memory>
 
+#include "entries/service_entry.h"
 #include "menutext/lproj_strings.h"
-
-namespace {
-
-// Beyond this many words the plain list that count measures is full.
-constexpr int32_t stopCount = 31;
-
-}  // namespace
 
 void parseLProj(const TPString& key, const TPString& providerDir, const int32_t* count, LProjCallback callback,
                 TPString& translation) {
   // A full list needs no strings file at all.
-  if (*count > stopCount) return;
+  if (*count > pairListOfferLimit) return;
   std::shared_ptr<const LProjStringsList> languages = lprojStringsOfProvider(providerDir);
   // Directories without a strings table make no call and so cannot move the
   // count: testing it before each table is testing it before each entry.
   for (const LProjStrings& strings : *languages) {
-    if (*count > stopCount) return;
+    if (*count > pairListOfferLimit) return;
     TPObjectRef text = strings.table.objectForKey(key);
     // A translation that is no string (an array, say) is no translation.
     if (!text || !text->isString()) continue;

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-/// Most words a pair list holds; the word behind them keeps the terminator.
-inline constexpr int32_t pairListMaxWords = 32;
+#include "entries/service_entry.h"
 
 /// Appends (first, second) to a pair list of pairListMaxWords + 1 words and
 /// advances count by 2; a pair that would not fit, or that has a 0 word, is

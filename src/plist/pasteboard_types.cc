@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "entries/run_state.h"
+#include "entries/service_entry.h"
 #include "platform/tp_autorelease_pool.h"
 #include "platform/tp_string.h"
 #include "storage/tr_string_table.h"

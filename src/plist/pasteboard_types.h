@@ -22,9 +22,6 @@ struct TypePartners {
 };
 extern const TypePartners expands[];
 
-/// Most names a type list holds; its last word is kept for the terminator.
-inline constexpr int32_t typeListMaxNames = 512;
-
 /// The current name of a type name as a provider writes it, or name itself
 /// when no rule applies. A name made for the provider (a typed file name)
 /// is kept alive by the innermost autorelease scope; a name from the table

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plist/service_translation.h"
 
+#include <iterator>
 #include <string>
 
 #include "entries/file_tests.h"
@@ -13,58 +14,61 @@
 
 namespace {
 
-// The keys, in their normalised form; messages name them so. A service's
-// values are kept by the key's place in this list, which Field names.
-const TPString entryKeys[serviceFieldCount] = {
-    "tpspellchecker", "tpfilter",          "tpprintfilter",  "tpmessage",          "tpinputmechanism",
-    "tpportname",     "tpexecutable",      "tphost",         "tpactivateprovider", "tpdevicedependent",
-    "tpdeactivaterequestor", "tpuserdata", "tpdictionaryextension", "tptimeout",   "tpsendtypes",
-    "tplanguages",    "tpreturntypes",     "tpprovidername", "tpmenuitem",         "tpkeyequivalent"};
+using Field = ServiceField;
 
-enum class Field : std::size_t {
-  spellChecker, filter, printFilter, message, inputMechanism, portName, executable, host, activateProvider,
-  deviceDependent, deactivateRequestor, userData, dictionaryExtension, timeout, sendTypes, languages, returnTypes,
-  providerName, menuItem, keyEquivalent, count
+// Each key in its normalised form (messages name it so) and the field its
+// value fills. A new key is a field, a row here and a case in applyField.
+struct KeyRow {
+  std::u16string_view key;
+  Field field;
 };
-static_assert(static_cast<std::size_t>(Field::count) == serviceFieldCount);
+constexpr KeyRow keyRows[] = {
+    {u"tpspellchecker", Field::spellChecker},
+    {u"tpfilter", Field::filter},
+    {u"tpprintfilter", Field::printFilter},
+    {u"tpmessage", Field::message},
+    {u"tpinputmechanism", Field::inputMechanism},
+    {u"tpportname", Field::portName},
+    {u"tpexecutable", Field::executable},
+    {u"tphost", Field::host},
+    {u"tpactivateprovider", Field::activateProvider},
+    {u"tpdevicedependent", Field::deviceDependent},
+    {u"tpdeactivaterequestor", Field::deactivateRequestor},
+    {u"tpuserdata", Field::userData},
+    {u"tpdictionaryextension", Field::dictionaryExtension},
+    {u"tptimeout", Field::timeout},
+    {u"tpsendtypes", Field::sendTypes},
+    {u"tplanguages", Field::languages},
+    {u"tpreturntypes", Field::returnTypes},
+    {u"tpprovidername", Field::providerName},
+    {u"tpmenuitem", Field::menuItem},
+    {u"tpkeyequivalent", Field::keyEquivalent},
+};
+static_assert(std::size(keyRows) == serviceFieldCount, "every field has its key");
 
-const TPString& keyOf(Field key) { return entryKeys[static_cast<std::size_t>(key)]; }
-const TPObjectRef& field(const ServiceFields& fields, Field key) { return fields.values[static_cast<std::size_t>(key)]; }
-
-// The place of a normalised key in the list, or the list's size.
-std::size_t placeOfKey(std::u16string_view normalisedKey) {
-  std::size_t place = 0;
-  while (place < serviceFieldCount && entryKeys[place].units() != normalisedKey) ++place;
-  return place;
+// The key of a field, for a message.
+TPString keyOf(Field field) {
+  for (const KeyRow& row : keyRows) {
+    if (row.field == field) return TPString(std::u16string(row.key));
+  }
+  return TPString();
 }
 
-constexpr int32_t typeLimit = 511;  // a list takes elements while its count is at most this
-constexpr int32_t pairLimit = 31;
+// What a service's reading works with: its values, the entry, where its
+// relative names resolve, the caller's scratch strings, and whether a key
+// that names the kind of service has been applied.
+struct ServiceReading {
+  const ServiceFields& fields;
+  TRRMEntry* entry;
+  const TPString& providerDir;
+  ServiceScratch& scratch;
+  bool kindSet = false;
 
-struct Kind {
-  Field key;
-  uint16_t flag;
-};
-// The first key present decides the kind.
-const Kind kinds[] = {{Field::spellChecker, flagSpellChecker},
-                      {Field::filter, flagFilter},
-                      {Field::printFilter, flagPrintFilter},
-                      {Field::message, 0}};
-
-struct InputMechanism {
-  const char* value;
-  const char* portName;
-  uint32_t* reservedPort;
+  bool has(Field field) const { return fields.values[static_cast<std::size_t>(field)].has_value(); }
 };
 
 void insertString(const char* text, uint32_t* field) { TRStringTableInsert(sTable, text, field); }
 void insertText(std::u16string_view text, uint32_t* field) { TRStringTableInsertText(sTable, text, field); }
-
-// The first of the keys present, or none.
-const TPObjectRef& lookUp(const ServiceFields& fields, Field key, Field alternative) {
-  const TPObjectRef& value = field(fields, key);
-  return value ? value : field(fields, alternative);
-}
 
 bool equalsIgnoringCase(const TPObject& value, const char* word) {
   return value.stringValue().caseInsensitiveCompare(word) == TPOrderedSame;
@@ -72,109 +76,144 @@ bool equalsIgnoringCase(const TPObject& value, const char* word) {
 
 [[noreturn]] void endRun() { throw RunAborted(1); }
 
+// The first key present of spell checker, filter, print filter and message
+// decides the kind and gives the message.
+void setKind(ServiceReading& reading, const TPObject& value, uint16_t flag) {
+  if (reading.kindSet) return;
+  reading.kindSet = true;
+  reading.entry->flags |= flag;
+  insertText(value.units(), &reading.entry->message);
+}
+
+void setInputMechanism(TRRMEntry* entry, const TPObject& value) {
+  struct InputMechanism {
+    const char* value;
+    const char* portName;
+    uint32_t* reservedPort;
+  };
+  const InputMechanism mechanisms[] = {{"TPUnixStdio", "TRUNIXSTDIO", &stdioPort},
+                                       {"TPMapFile", "TRMAPFILE", &mapFilePort},
+                                       {"TPIdentity", "TRIDENTITY", &identityPort}};
+  const TPString& mechanism = value.stringValue();
+  for (const InputMechanism& m : mechanisms) {
+    if (mechanism.isEqualToString(m.value)) {
+      insertString(m.portName, &entry->port);
+      *m.reservedPort = entry->port;
+      return;
+    }
+  }
+}
+
+void setExecutable(const ServiceReading& reading, const TPObject& value) {
+  TPString executable = value.stringValue();
+  if (!executable.isAbsolutePath()) executable = reading.providerDir.stringByAppendingPathComponent(executable);
+  insertText(mungePathForEXE(executable).units(), &reading.entry->path);
+}
+
 void addTypes(const TPObjectRange& names, uint32_t* list, int32_t& count, std::string& typeName) {
   for (TPObject name : names) {
-    if (count > typeLimit) break;
+    if (count > typeListOfferLimit) break;
     addTypeAndExpand(list, count, convertType(name.cStringInto(typeName)));
   }
 }
 
-const TPObject& requireDictionary(const TPObject& value, const TPString& key) {
+void addSendTypes(ServiceReading& reading, const TPObject& value) {
+  if (!value.isArray()) {
+    TPLog("Malformed services plist, %@/%@ should be an array", keyOf(Field::sendTypes), keyOf(Field::languages));
+    endRun();
+  }
+  addTypes(value.objectEnumerator(), sendTypes, stcount, reading.scratch.typeName);
+}
+
+void addReturnTypes(ServiceReading& reading, const TPObject& value) {
+  if (!value.respondsToObjectEnumerator()) {
+    TPLog("Malformed services plist, %@ should be an array", keyOf(Field::returnTypes));
+    endRun();
+  }
+  addTypes(value.objectEnumerator(), returnTypes, rtcount, reading.scratch.typeName);
+}
+
+const TPObject& requireDictionary(const TPObject& value, Field field) {
   if (!value.isDictionary()) {
-    TPLog("Malformed services plist, %@ should be a dictionary", key);
+    TPLog("Malformed services plist, %@ should be a dictionary", keyOf(field));
     endRun();
   }
   return value;
 }
 
+void addMenuItems(ServiceReading& reading, const TPObject& value) {
+  ServiceScratch& scratch = reading.scratch;
+  for (TPPair title : requireDictionary(value, Field::menuItem).pairs()) {
+    if (micount > pairListOfferLimit) break;
+    addMenuItem(reading.entry, scratch.language.assign(title.key.units()), scratch.text.assign(title.value.units()),
+                &reading.providerDir, scratch.translation);
+  }
+}
+
+void addKeyEquivalents(ServiceReading& reading, const TPObject& value) {
+  ServiceScratch& scratch = reading.scratch;
+  for (TPPair key : requireDictionary(value, Field::keyEquivalent).pairs()) {
+    if (kecount > pairListOfferLimit) break;
+    addKeyEquivalent(reading.entry, scratch.language.assign(key.key.units()), scratch.text.assign(key.value.units()),
+                     &reading.providerDir, scratch.translation);
+  }
+}
+
+// Applies the value of one field; fields are applied in their order.
+void applyField(ServiceReading& reading, Field field, const TPObject& value) {
+  TRRMEntry* entry = reading.entry;
+  switch (field) {
+    case Field::spellChecker: setKind(reading, value, flagSpellChecker); break;
+    case Field::filter: setKind(reading, value, flagFilter); break;
+    case Field::printFilter: setKind(reading, value, flagPrintFilter); break;
+    case Field::message: setKind(reading, value, 0); break;
+    case Field::inputMechanism: setInputMechanism(entry, value); break;
+    case Field::portName: insertText(value.units(), &entry->port); break;
+    case Field::executable: setExecutable(reading, value); break;
+    case Field::host: insertText(value.units(), &entry->host); break;
+    case Field::activateProvider:
+      if (equalsIgnoringCase(value, "no")) entry->flags |= flagNoActivate;
+      break;
+    case Field::deviceDependent:
+      if (equalsIgnoringCase(value, "yes")) entry->flags |= flagDeviceDependent;
+      break;
+    case Field::deactivateRequestor:
+      if (equalsIgnoringCase(value, "no")) entry->flags |= flagNoDeactivate;
+      break;
+    case Field::userData: insertText(value.units(), &entry->userData); break;
+    case Field::dictionaryExtension:  // the older name of user data
+      if (!reading.has(Field::userData)) insertText(value.units(), &entry->userData);
+      break;
+    case Field::timeout: entry->timeout = value.intValue(); break;
+    case Field::sendTypes: addSendTypes(reading, value); break;
+    case Field::languages:  // a spell checker's send types
+      if (!reading.has(Field::sendTypes)) addSendTypes(reading, value);
+      break;
+    case Field::returnTypes: addReturnTypes(reading, value); break;
+    case Field::providerName: insertText(value.units(), &entry->provider); break;
+    case Field::menuItem: addMenuItems(reading, value); break;
+    case Field::keyEquivalent: addKeyEquivalents(reading, value); break;
+    case Field::count: break;
+  }
+}
+
 }  // namespace
 
 bool setServiceField(ServiceFields& fields, std::u16string_view normalisedKey, TPObject value) {
-  std::size_t place = placeOfKey(normalisedKey);
-  if (place == serviceFieldCount) return false;
-  fields.values[place] = std::move(value);
-  return true;
+  for (const KeyRow& row : keyRows) {
+    if (row.key == normalisedKey) {
+      fields.values[static_cast<std::size_t>(row.field)] = std::move(value);
+      return true;
+    }
+  }
+  return false;
 }
 
 void processServiceFields(const ServiceFields& fields, TRRMEntry* entry, const TPString& providerDir,
                           ServiceScratch& scratch) {
   entry->flags |= flagFromPropertyList;
-
-  for (const Kind& kind : kinds) {
-    if (const TPObjectRef& value = field(fields, kind.key)) {
-      entry->flags |= kind.flag;
-      insertText(value->units(), &entry->message);
-      break;
-    }
-  }
-
-  if (const TPObjectRef& value = field(fields, Field::inputMechanism)) {
-    const InputMechanism mechanisms[] = {{"TPUnixStdio", "TRUNIXSTDIO", &stdioPort},
-                                         {"TPMapFile", "TRMAPFILE", &mapFilePort},
-                                         {"TPIdentity", "TRIDENTITY", &identityPort}};
-    const TPString& mechanism = value->stringValue();
-    for (const InputMechanism& m : mechanisms) {
-      if (mechanism.isEqualToString(m.value)) {
-        insertString(m.portName, &entry->port);
-        *m.reservedPort = entry->port;
-        break;
-      }
-    }
-  }
-  if (const TPObjectRef& value = field(fields, Field::portName)) insertText(value->units(), &entry->port);
-
-  if (const TPObjectRef& value = field(fields, Field::executable)) {
-    TPString executable = value->stringValue();
-    if (!executable.isAbsolutePath()) executable = providerDir.stringByAppendingPathComponent(executable);
-    insertText(mungePathForEXE(executable).units(), &entry->path);
-  }
-  if (const TPObjectRef& value = field(fields, Field::host)) insertText(value->units(), &entry->host);
-
-  if (const TPObjectRef& value = field(fields, Field::activateProvider); value && equalsIgnoringCase(*value, "no")) {
-    entry->flags |= flagNoActivate;
-  }
-  if (const TPObjectRef& value = field(fields, Field::deviceDependent); value && equalsIgnoringCase(*value, "yes")) {
-    entry->flags |= flagDeviceDependent;
-  }
-  if (const TPObjectRef& value = field(fields, Field::deactivateRequestor);
-      value && equalsIgnoringCase(*value, "no")) {
-    entry->flags |= flagNoDeactivate;
-  }
-  if (const TPObjectRef& value = lookUp(fields, Field::userData, Field::dictionaryExtension)) {
-    insertText(value->units(), &entry->userData);
-  }
-  if (const TPObjectRef& value = field(fields, Field::timeout)) entry->timeout = value->intValue();
-
-  if (const TPObjectRef& value = lookUp(fields, Field::sendTypes, Field::languages)) {
-    if (!value->isArray()) {
-      TPLog("Malformed services plist, %@/%@ should be an array", keyOf(Field::sendTypes), keyOf(Field::languages));
-      endRun();
-    }
-    addTypes(value->objectEnumerator(), sendTypes, stcount, scratch.typeName);
-  }
-  if (const TPObjectRef& value = field(fields, Field::returnTypes)) {
-    if (!value->respondsToObjectEnumerator()) {
-      TPLog("Malformed services plist, %@ should be an array", keyOf(Field::returnTypes));
-      endRun();
-    }
-    addTypes(value->objectEnumerator(), returnTypes, rtcount, scratch.typeName);
-  }
-  if (const TPObjectRef& value = field(fields, Field::providerName)) {
-    insertText(value->units(), &entry->provider);
-  }
-
-  if (const TPObjectRef& value = field(fields, Field::menuItem)) {
-    for (TPPair title : requireDictionary(*value, keyOf(Field::menuItem)).pairs()) {
-      if (micount > pairLimit) break;
-      addMenuItem(entry, scratch.language.assign(title.key.units()), scratch.text.assign(title.value.units()),
-                  &providerDir, scratch.translation);
-    }
-  }
-  if (const TPObjectRef& value = field(fields, Field::keyEquivalent)) {
-    for (TPPair key : requireDictionary(*value, keyOf(Field::keyEquivalent)).pairs()) {
-      if (kecount > pairLimit) break;
-      addKeyEquivalent(entry, scratch.language.assign(key.key.units()), scratch.text.assign(key.value.units()),
-                       &providerDir, scratch.translation);
-    }
+  ServiceReading reading{fields, entry, providerDir, scratch};
+  for (std::size_t place = 0; place < serviceFieldCount; ++place) {
+    if (const TPObjectRef& value = fields.values[place]) applyField(reading, static_cast<Field>(place), *value);
   }
 }

@@ -11,11 +11,17 @@
 #include "platform/tp_object.h"
 #include "platform/tp_string.h"
 
-/// How many keys a service dictionary is read for.
-inline constexpr std::size_t serviceFieldCount = 20;
+/// The values a service dictionary is read for, in the order they are
+/// applied to the entry.
+enum class ServiceField : std::size_t {
+  spellChecker, filter, printFilter, message, inputMechanism, portName, executable, host, activateProvider,
+  deviceDependent, deactivateRequestor, userData, dictionaryExtension, timeout, sendTypes, languages, returnTypes,
+  providerName, menuItem, keyEquivalent, count
+};
+inline constexpr std::size_t serviceFieldCount = static_cast<std::size_t>(ServiceField::count);
 
-/// A service dictionary's values for the keys it is read for,
-/// each in the place of its key: found without a string per key.
+/// A service dictionary's values, each in the place of its field: found
+/// without a string per key.
 struct ServiceFields {
   TPObjectRef values[serviceFieldCount];
 };
