@@ -4,11 +4,9 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/tp_file_manager.h"
-#include "platform/tp_path_anchor.h"
 #include "platform/tp_regular_file.h"
 #include "platform/tr_object_sections.h"
 
@@ -34,7 +32,7 @@ namespace {
 std::unordered_map<std::string, bool> runnableByPath;
 
 bool judgeRunnable(const char* path) {
-  if (TPAnchoredAccess(path, X_OK) != 0) return false;
+  if (!TPFileManager::defaultManager().isExecutableFileAtPath(path)) return false;
   // Non-blocking (an executable named pipe must not hang the run), and one
   // open for both the script mark and the object file's text section.
   std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));

@@ -2,14 +2,11 @@
 #include "legacy/request_stream.h"
 
 #include <cstring>
-#include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "entries/file_tests.h"
 #include "entries/search_report.h"
-#include "platform/tp_path_anchor.h"
+#include "platform/tp_file_manager.h"
 #include "platform/tp_regular_file.h"
 #include "platform/tp_string.h"
 #include "platform/tr_object_sections.h"
@@ -24,12 +21,9 @@ bool isRequestBundleExtension(const char* extension) {
 
 // Opening a pipe or a device to look for sections or text would wait on it,
 // or read what is no file; only regular files are read.
-bool pathIsRegularFile(const char* path) {
-  struct stat status;
-  return TPAnchoredStat(path, &status, true) == 0 && S_ISREG(status.st_mode);
-}
+bool pathIsRegularFile(const char* path) { return TPFileManager::defaultManager().isRegularFileAtPath(path); }
 
-bool pathExists(const char* path) { return TPAnchoredAccess(path, F_OK) == 0; }
+bool pathExists(const char* path) { return TPFileManager::defaultManager().fileExistsAtPath(path); }
 
 bool fits(const std::string& path) { return path.size() <= requestPathMaxLength; }
 

@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "platform/tp_anchored_calls.h"
 #include "platform/tp_path_anchor.h"
 #include "platform/tp_system_calls.h"
 
@@ -53,6 +54,15 @@ bool TPFileManager::isReadableFileAtPath(const TPString& path) const {
   const char* p = bufferedRepresentation(path);
   return p && TPAnchoredAccess(p, R_OK) == 0;
 }
+
+bool TPFileManager::fileExistsAtPath(const char* path) const { return TPAnchoredAccess(path, F_OK) == 0; }
+
+bool TPFileManager::isRegularFileAtPath(const char* path) const {
+  struct stat info;
+  return TPAnchoredStat(path, &info, true) == 0 && S_ISREG(info.st_mode);
+}
+
+bool TPFileManager::isExecutableFileAtPath(const char* path) const { return TPAnchoredAccess(path, X_OK) == 0; }
 
 bool TPFileManager::createDirectoryAtPath(const TPString& path) const {
   auto p = representation(path);

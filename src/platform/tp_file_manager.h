@@ -27,6 +27,15 @@ class TPFileManager {
 
   bool fileExistsAtPath(const TPString& path) const;
   bool isReadableFileAtPath(const TPString& path) const;
+
+  /// Questions asked several times for every provider, of a path already in
+  /// the file system's representation, so that no string is made for them.
+  /// Whether access(2) finds the path (links followed).
+  bool fileExistsAtPath(const char* path) const;
+  /// Whether the path names a regular file (links followed).
+  bool isRegularFileAtPath(const char* path) const;
+  /// Whether access(2) grants execution (real user and group).
+  bool isExecutableFileAtPath(const char* path) const;
   /// Creates one directory (mode 0755 less the umask).
   bool createDirectoryAtPath(const TPString& path) const;
   /// None when the file cannot be examined.

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <string>
-#include <sys/stat.h>
 
 class TPPathAnchor {
  public:
@@ -26,13 +25,5 @@ class TPPathAnchor {
   uint64_t id_ = 0;  // 0: nothing anchored
 };
 
-/// open(2) with flags (no file is created).
-int TPAnchoredOpen(const char* path, int flags);
-/// stat(2) when followLink, else lstat(2).
-int TPAnchoredStat(const char* path, struct stat* info, bool followLink);
-/// access(2) (real user and group).
-int TPAnchoredAccess(const char* path, int mode);
-/// How many lookups started from an anchor since the last reset.
-uint64_t TPAnchoredLookupCount();
 /// Closes every anchor's descriptor; lookups start from the root again.
 void TPResetPathAnchors();

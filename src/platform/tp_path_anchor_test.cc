@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "platform/tp_anchored_calls.h"
 #include "platform/tp_path_anchor.h"
 
 #include <gtest/gtest.h>

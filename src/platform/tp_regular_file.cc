@@ -9,6 +9,7 @@
 
 #include "platform/tp_exception.h"
 #include "platform/tp_format.h"
+#include "platform/tp_anchored_calls.h"
 #include "platform/tp_path_anchor.h"
 
 void TPRaiseFileTooLarge(const TPString& what) {
