@@ -37,71 +37,102 @@ bool replaceValue(TPPlistArena& arena, uint32_t slot, uint32_t value) {
   return true;
 }
 
+// A dictionary while its pairs are parsed: its node, its distinct keys, and
+// the pairs among its nodes (repeated keys' included).
+struct OpenDictionary {
+  uint32_t node;
+  uint32_t count = 0;
+  uint32_t pairs = 0;
+};
+
+// A key and whether it stands alone (a strings file's "key;").
+struct ReadKey {
+  TPPlistNode key;
+  bool lone;
+};
+
+// Before a pair: true at the dictionary's end (its closing brace, consumed,
+// or the end of a strings file's text).
+bool atDictionaryEnd(TPPlistScanner& s, char16_t closing, std::size_t open) {
+  s.skipBlanksAndComments();
+  if (s.atEnd()) {
+    if (closing == 0) return true;
+    s.fail(open, "unterminated dictionary");
+  }
+  if (closing != 0 && s.peek() == closing) {
+    ++s.pos;
+    return true;
+  }
+  return false;
+}
+
+// The key and its "=" (or, in a strings file, its ";").
+ReadKey readKey(TPPlistScanner& s, bool stringsFile, std::size_t open) {
+  TPPlistNode key = parseKey(s);
+  s.skipBlanksAndComments();
+  if (s.atEnd()) {
+    if (stringsFile) s.fail(s.pos, "expected '=' or ';' after the key");
+    s.fail(open, "unterminated dictionary");
+  }
+  bool lone = stringsFile && s.peek() == u';';
+  if (!lone && s.peek() != u'=') {
+    s.fail(s.pos, stringsFile ? "expected '=' or ';' after the key" : "expected '=' after the key");
+  }
+  ++s.pos;
+  return ReadKey{key, lone};
+}
+
+// Parses the key's value (a lone key maps to itself) and files the pair. A
+// repeated key keeps its first place and takes its last value: in its own
+// place it leaves only a marker.
+void addPair(TPPlistScanner& s, OpenDictionary& d, const ReadKey& read, int valueLevel) {
+  TPPlistArena& arena = s.arena;
+  uint32_t first = arena.findKey(d.node, arena.nodes.size(), arena.units(read.key));
+  uint32_t keyNode = arena.nodes.push(first == 0 ? read.key : TPPlistNode::make(TPPlistKind::repeatedKey, 0, 0));
+  uint32_t value = arena.nodes.size();
+  if (read.lone) {
+    arena.nodes.push(read.key);
+  } else {
+    parseValue(s, valueLevel);
+  }
+  bool kept = true;
+  if (first == 0) {
+    ++d.count;
+    if (arena.nodes[d.node].kind() == TPPlistKind::indexedDictionary) arena.indexKey(d.node, keyNode);
+  } else {
+    kept = replaceValue(arena, first + 1, value);
+  }
+  if (kept && ++d.pairs == TPPlistIndexedPairs) arena.buildIndex(d.node, arena.nodes.size());
+}
+
+// After a value: its ";" is consumed; true at the end of a strings file's
+// text. A closing brace is left for atDictionaryEnd.
+bool endsAfterValue(TPPlistScanner& s, char16_t closing, std::size_t open) {
+  s.skipBlanksAndComments();
+  if (s.atEnd()) {
+    if (closing == 0) return true;
+    s.fail(open, "unterminated dictionary");
+  }
+  if (s.peek() == u';') {
+    ++s.pos;
+  } else if (closing == 0 || s.peek() != closing) {
+    s.fail(s.pos, "expected ';' after the value");
+  }
+  return false;
+}
+
 // Pairs up to the closing brace, or, for a strings file (closing 0), to the
 // end of the text. The values are at level valueLevel.
 void parsePairs(TPPlistScanner& s, char16_t closing, std::size_t open, int valueLevel) {
   TPPlistArena& arena = s.arena;
-  const uint32_t dictionary = arena.nodes.push(TPPlistNode::make(TPPlistKind::dictionary, 0, 0));
-  uint32_t count = 0;  // distinct keys
-  uint32_t pairs = 0;  // pairs among the dictionary's nodes, repeated keys' included
-  auto finish = [&] {
-    arena.nodes[dictionary] =
-        TPPlistNode::make(arena.nodes[dictionary].kind(), count, arena.nodes.size() - dictionary);
-  };
-  bool stringsFile = closing == 0;
-  for (;;) {
-    s.skipBlanksAndComments();
-    if (s.atEnd()) {
-      if (stringsFile) return finish();
-      s.fail(open, "unterminated dictionary");
-    }
-    if (!stringsFile && s.peek() == closing) {
-      ++s.pos;
-      return finish();
-    }
-    TPPlistNode key = parseKey(s);
-    s.skipBlanksAndComments();
-    if (s.atEnd()) {
-      if (stringsFile) s.fail(s.pos, "expected '=' or ';' after the key");
-      s.fail(open, "unterminated dictionary");
-    }
-    bool loneKey = stringsFile && s.peek() == u';';
-    if (!loneKey && s.peek() != u'=') {
-      s.fail(s.pos, stringsFile ? "expected '=' or ';' after the key" : "expected '=' after the key");
-    }
-    ++s.pos;
-
-    // A repeated key keeps its first place and takes its last value: in its
-    // own place it leaves only a marker.
-    uint32_t first = arena.findKey(dictionary, arena.nodes.size(), arena.units(key));
-    uint32_t keyNode = arena.nodes.push(first == 0 ? key : TPPlistNode::make(TPPlistKind::repeatedKey, 0, 0));
-    uint32_t value = arena.nodes.size();
-    if (loneKey) {
-      arena.nodes.push(key);  // the key maps to itself
-    } else {
-      parseValue(s, valueLevel);
-    }
-    bool kept = true;
-    if (first == 0) {
-      ++count;
-      if (arena.nodes[dictionary].kind() == TPPlistKind::indexedDictionary) arena.indexKey(dictionary, keyNode);
-    } else {
-      kept = replaceValue(arena, first + 1, value);
-    }
-    if (kept && ++pairs == TPPlistIndexedPairs) arena.buildIndex(dictionary, arena.nodes.size());
-    if (loneKey) continue;
-
-    s.skipBlanksAndComments();
-    if (s.atEnd()) {
-      if (stringsFile) return finish();
-      s.fail(open, "unterminated dictionary");
-    }
-    if (s.peek() == u';') {
-      ++s.pos;
-    } else if (stringsFile || s.peek() != closing) {
-      s.fail(s.pos, "expected ';' after the value");
-    }
+  OpenDictionary d{arena.nodes.push(TPPlistNode::make(TPPlistKind::dictionary, 0, 0))};
+  const bool stringsFile = closing == 0;
+  while (!atDictionaryEnd(s, closing, open)) {
+    ReadKey read = readKey(s, stringsFile, open);
+    addPair(s, d, read, valueLevel);
+    if (!read.lone && endsAfterValue(s, closing, open)) break;
   }
+  arena.nodes[d.node] = TPPlistNode::make(arena.nodes[d.node].kind(), d.count, arena.nodes.size() - d.node);
 }
 
 void parseArray(TPPlistScanner& s, int valueLevel) {
