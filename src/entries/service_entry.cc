@@ -85,6 +85,16 @@ bool passesFormatLimits(const TRRMEntry* entry, bool usable) {
 
 }  // namespace
 
+void noteReservedPort(const char* name, uint32_t port) {
+  if (std::strcmp(name, "TRUNIXSTDIO") == 0) {
+    stdioPort = port;
+  } else if (std::strcmp(name, "TRMAPFILE") == 0) {
+    mapFilePort = port;
+  } else if (std::strcmp(name, "TRIDENTITY") == 0) {
+    identityPort = port;
+  }
+}
+
 void prepareNewEntry(TRRMEntry* entry) {
   std::memset(entry, 0, sizeof(TRRMEntry));
   rtcount = stcount = kecount = encodedKEcount = encodedMIcount = micount = 0;

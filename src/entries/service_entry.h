@@ -59,7 +59,11 @@ extern uint32_t encodedKeyEquivalents[pairListCapacity];
 extern int32_t stcount, rtcount, micount, kecount, encodedMIcount, encodedKEcount;
 
 /// String offsets of the reserved port names once stored; 0xFFFFFFFF before.
+/// Set through noteReservedPort.
 extern uint32_t stdioPort, mapFilePort, identityPort;
+/// Remembers port, the string offset of the port name just stored, when
+/// name is a reserved one ("TRUNIXSTDIO", "TRMAPFILE", "TRIDENTITY").
+void noteReservedPort(const char* name, uint32_t port);
 
 /// The entry table: rmCount records, or null when none was accepted.
 extern TRRMEntry* list;

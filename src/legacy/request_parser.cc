@@ -123,13 +123,7 @@ void setExecutable(TRRMEntry* entry, const char* value, const char* providerDir)
 
 void setPort(TRRMEntry* entry, const char* value) {
   entry->port = insert(value);
-  if (std::strcmp(value, "TRUNIXSTDIO") == 0) {
-    stdioPort = entry->port;
-  } else if (std::strcmp(value, "TRMAPFILE") == 0) {
-    mapFilePort = entry->port;
-  } else if (std::strcmp(value, "TRIDENTITY") == 0) {
-    identityPort = entry->port;
-  }
+  noteReservedPort(value, entry->port);
 }
 
 // The language of a prefixed keyword ("frenchmenuitem" gives "french"); an

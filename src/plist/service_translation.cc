@@ -89,16 +89,14 @@ void setInputMechanism(TRRMEntry* entry, const TPObject& value) {
   struct InputMechanism {
     const char* value;
     const char* portName;
-    uint32_t* reservedPort;
   };
-  const InputMechanism mechanisms[] = {{"TPUnixStdio", "TRUNIXSTDIO", &stdioPort},
-                                       {"TPMapFile", "TRMAPFILE", &mapFilePort},
-                                       {"TPIdentity", "TRIDENTITY", &identityPort}};
+  const InputMechanism mechanisms[] = {
+      {"TPUnixStdio", "TRUNIXSTDIO"}, {"TPMapFile", "TRMAPFILE"}, {"TPIdentity", "TRIDENTITY"}};
   const TPString& mechanism = value.stringValue();
   for (const InputMechanism& m : mechanisms) {
     if (mechanism.isEqualToString(m.value)) {
       insertString(m.portName, &entry->port);
-      *m.reservedPort = entry->port;
+      noteReservedPort(m.portName, entry->port);
       return;
     }
   }
