@@ -60,7 +60,8 @@ LProjStringsList readLProjStrings(const TPString& providerDir) {
   LProjStringsList found;
   std::optional<std::vector<TPString>> names = TPFileManager::defaultManager().directoryContentsAtPath(providerDir);
   if (!names) return found;
-  // "NAME.lproj/ServicesMenu.strings", made in strings used again.
+  // "NAME.lproj/ServicesMenu.strings", made in strings used again; only the
+  // joined path made from them goes on.
   static std::u16string units;
   static TPString relative;
   for (const TPString& name : *names) {

@@ -21,6 +21,7 @@ bool isDefaultLanguage(const TPString& language) {
 }
 
 uint32_t insertLanguage(const TPString& language) {
+  // Used again by every call; the table keeps a copy of the stripped name.
   static std::u16string buffer;
   uint32_t offset = 0;
   TRStringTableInsertText(sTable, stripStringInto(language.units(), buffer), &offset);

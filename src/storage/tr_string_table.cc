@@ -107,6 +107,7 @@ const char* TRStringTableInsert(TRStringTable* table, const char* string, uint32
 }
 
 const char* TRStringTableInsertText(TRStringTable* table, std::u16string_view text, uint32_t* offset) {
+  // Used again by every call; what is returned points into the table.
   static std::string buffer;
   const char* string = TPString::cStringInto(text, buffer);
   // A NUL character ends the C string early.
@@ -117,6 +118,7 @@ const char* TRStringTableInsertWithLength(TRStringTable* table, const char* char
                                           uint32_t* offset) {
   if (!characters) return TRStringTableInsert(table, nullptr, offset);
   std::size_t count = length > 0 ? ::strnlen(characters, static_cast<std::size_t>(length)) : 0;
+  // Used again by every call; what is returned points into the table.
   static std::string buffer;
   buffer.assign(characters, count);
   return insertTerminated(table, buffer.c_str(), count, offset);
