@@ -152,6 +152,28 @@ TEST(PlistProviders, MalformedListValuesEndTheRunNamingTheProviderAndKeepTheOldC
   }
 }
 
+// The provider is named by its path as the search found it: a bundle by its
+// directory, a file in a directory named on the command line by that
+// directory's name and its own.
+TEST(PlistProviders, TheLineAfterAMalformedValueNamesTheBundleOrTheFile) {
+  const std::string bad = "{ TPMessage = m; TPMenuItem = Title; }";
+  const std::string message = "Malformed services plist, tpmenuitem should be a dictionary\n";
+  {
+    TempTree tree;
+    tree.write(std::string(services) + "/Bad.app/Info.plist", servicesPlist(bad));
+    RunResult run = runOfferscanBinary(tree, {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, message + "offerscan: in " + tree.home() + "/Library/Services/Bad.app.\n");
+  }
+  {
+    TempTree tree;
+    tree.write("extra/Bad.plist", servicesPlist(bad));
+    RunResult run = runOfferscanBinary(tree, {tree.path() + "/extra"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, message + "offerscan: in " + tree.path() + "/extra/Bad.plist.\n");
+  }
+}
+
 TEST(PlistProviders, AReturnTypesDictionaryGivesItsValues) {
   TempTree tree;
   tree.write(std::string(services) + "/Dict.plist",
