@@ -23,7 +23,7 @@ not hold the tree, so the times include reading it from the disk, which
 costs CPU time too (on a virtual machine, much of it), and ratios taken so
 are not ratios of warm runs. A kernel that reclaims cold page cache on its
 own (DAMON's reclaim, for one) does that between runs seconds apart; see
-"Performance" in the README.
+bench/README.md.
 
 The 10,000-provider tree holds some 35,000 files; 35000 providers (some
 123,000 files) is the largest size with a recorded hash.
