@@ -83,13 +83,21 @@ std::optional<std::string> optionValue(const std::vector<std::string>& arguments
   return arguments[++i];
 }
 
-}  // namespace
-
-int runInspector(const std::vector<std::string>& arguments) {
-  bool json = false, explain = false;
+// What the command line asks for.
+struct InspectorOptions {
+  bool json = false;
+  bool explain = false;
   std::optional<CacheQuery::Mode> mode;
   CacheQuery query;
   std::vector<std::string> operands;
+};
+
+// Reads the arguments into options; a status when the run ends here (help,
+// version, a usage error).
+std::optional<int> readArguments(const std::vector<std::string>& arguments, InspectorOptions& options) {
+  CacheQuery& query = options.query;
+  std::optional<CacheQuery::Mode>& mode = options.mode;
+  std::vector<std::string>& operands = options.operands;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--help" || argument == "-h") {
@@ -103,9 +111,9 @@ int runInspector(const std::vector<std::string>& arguments) {
       return 0;
     }
     if (argument == "--json") {
-      json = true;
+      options.json = true;
     } else if (argument == "--explain") {
-      explain = true;
+      options.explain = true;
     } else if (argument == "--services" || argument == "--filters") {
       if (mode) return usageError("one of --services, --filters and --spell at most");
       mode = argument == "--services" ? CacheQuery::Mode::services : CacheQuery::Mode::filters;
@@ -129,10 +137,15 @@ int runInspector(const std::vector<std::string>& arguments) {
       operands.push_back(argument);
     }
   }
-  if (explain) {
-    if (json || mode) return usageError("--explain goes with no other option");
-    return explainSearch(operands);
-  }
+  return std::nullopt;
+}
+
+// The rules between the options of a cache query; a filter query takes its
+// types from the operands. A status for a usage error.
+std::optional<int> checkQueryOptions(InspectorOptions& options) {
+  CacheQuery& query = options.query;
+  const std::optional<CacheQuery::Mode>& mode = options.mode;
+  std::vector<std::string>& operands = options.operands;
   if ((!query.sendTypes.empty() || !query.returnTypes.empty()) && mode != CacheQuery::Mode::services) {
     return usageError("--send and --return go with --services");
   }
@@ -145,10 +158,23 @@ int runInspector(const std::vector<std::string>& arguments) {
     operands.erase(operands.begin(), operands.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(operands.size(), 2)));
   }
   if (operands.size() > 1) return usageError("one cache file at most");
-  offercache* cache = openCache(operands.empty() ? std::nullopt : std::optional(operands[0]));
+  return std::nullopt;
+}
+
+}  // namespace
+
+int runInspector(const std::vector<std::string>& arguments) {
+  InspectorOptions options;
+  if (std::optional<int> status = readArguments(arguments, options)) return *status;
+  if (options.explain) {
+    if (options.json || options.mode) return usageError("--explain goes with no other option");
+    return explainSearch(options.operands);
+  }
+  if (std::optional<int> status = checkQueryOptions(options)) return *status;
+  offercache* cache = openCache(options.operands.empty() ? std::nullopt : std::optional(options.operands[0]));
   if (cache == nullptr) return 1;
-  if (mode) query.mode = *mode;
-  int status = mode ? answerCacheQuery(cache, query, json) : inspectCache(cache, json);
+  if (options.mode) options.query.mode = *options.mode;
+  int status = options.mode ? answerCacheQuery(cache, options.query, options.json) : inspectCache(cache, options.json);
   offercache_close(cache);
   return status;
 }
