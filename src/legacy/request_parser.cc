@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "entries/run_state.h"
+#include "legacy/request_stream.h"
 #include "menutext/lproj_callbacks.h"
 #include "menutext/lproj_lookup.h"
 #include "platform/tp_string.h"
@@ -18,8 +19,6 @@ namespace {
 // The working copy of a line holds this many characters plus its NUL;
 // longer lines are passed over whole.
 constexpr std::size_t lineLimit = 1024;
-// Joined executable paths live in buffers of this size, NUL included.
-constexpr std::size_t pathLimit = 1024;
 
 // The keywords of whole names, and what each sets. A new keyword is a value
 // here, a row in keywordRows and a case in applyKeyword.
@@ -116,7 +115,7 @@ void setExecutable(TRRMEntry* entry, const char* value, const char* providerDir)
     path = value;
   } else if (providerDir != nullptr && value[0] != '\0') {
     path = std::string(providerDir) + "/" + value;
-    if (path.size() >= pathLimit) return;  // would not fit the path buffer
+    if (path.size() > requestPathMaxLength) return;  // as a provider path would be, skipped
   }
   if (!path.empty()) entry->path = insert(path.c_str());
 }
