@@ -1,8 +1,33 @@
 # SPDX-License-Identifier: MIT
 # Run by CPack on the staged files (one directory per component) before the
-# packages are made: manual pages compressed, and the copyright file and the
-# changelog in the documentation directory of every package.
+# packages are made: manual pages compressed, binaries stripped as Debian
+# strips them (CPack's strip keeps the compiler's notes, and leaves the
+# static library as it is), and the copyright file and the changelog in the
+# documentation directory of every package.
 file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+find_program(strip_program strip REQUIRED)
+foreach(file IN LISTS staged)
+  if(IS_SYMLINK "${file}")
+    continue()
+  endif()
+  if(file MATCHES "\\.a$")
+    set(how --strip-debug --enable-deterministic-archives)
+  else()
+    file(READ "${file}" magic LIMIT 4 HEX)
+    if(NOT magic STREQUAL "7f454c46")
+      continue()
+    endif()
+    set(how)
+    if(file MATCHES "\\.so[.0-9]*$")
+      set(how --strip-unneeded)
+    endif()
+  endif()
+  execute_process(COMMAND ${strip_program} --remove-section=.comment --remove-section=.note ${how} "${file}"
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "strip ${file} failed")
+  endif()
+endforeach()
 foreach(file IN LISTS staged)
   if(file MATCHES "/share/man/man[^/]*/[^/]+\\.[0-9][^/]*$" AND NOT file MATCHES "\\.gz$")
     execute_process(COMMAND gzip -9nf "${file}" RESULT_VARIABLE status)
