@@ -13,8 +13,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 fail() { echo "abi_check: $*" >&2; exit 1; }
 
-library=$(find "$build" -maxdepth 1 -name 'liboffercache.so.*.*' -type f)
-[[ -n "$library" && $(wc -l <<<"$library") == 1 ]] || fail "no single liboffercache.so.M.N in $build"
+# The library the link names: an older one may still lie beside it.
+[[ -e "$build/liboffercache.so" ]] || fail "no liboffercache.so in $build"
+library=$(readlink -f "$build/liboffercache.so")
+[[ "$library" == */liboffercache.so.*.* ]] || fail "liboffercache.so leads to $library"
 version=${library##*.so.}
 major=${version%%.*}
 readelf -S "$library" | grep -q '\.debug_info' || { echo "abi_check: $library has no debug information"; exit 77; }
