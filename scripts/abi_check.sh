@@ -23,26 +23,23 @@ readelf -S "$library" | grep -q '\.debug_info' || { echo "abi_check: $library ha
 dump_options=(--no-corpus-path --no-comp-dir-path --no-show-locs --type-id-style hash --exported-interfaces-only)
 abidw "${dump_options[@]}" "$library" >"$build/liboffercache-$version.abi"
 
-# abidiff's status is a bit mask: 1 error, 2 usage, 4 a change, 8 an incompatible change.
+# Against every record: nothing changed or removed (abidiff leaves added
+# functions out); against the record of this version: no addition either.
 status=0
 found_own=no
 for record in "$root"/abi/liboffercache-"$major".*.abi; do
   [[ -e "$record" ]] || fail "no recorded ABI of liboffercache $major.x in abi/"
   recorded=$(basename "$record" .abi)
   recorded=${recorded#liboffercache-}
-  if [[ "$recorded" == "$version" ]]; then
-    found_own=yes
-    abidiff "$record" "$build/liboffercache-$version.abi" || {
-      echo "abi_check: the ABI differs from the record of $version (abi/$(basename "$record")):"
-      echo "  a compatible addition needs a new minor version, its record and its symbols; see abi/README.md"
-      status=1
-    }
-  else
-    abidiff --no-added-syms "$record" "$build/liboffercache-$version.abi" || {
-      echo "abi_check: an incompatible change against the ABI of $recorded (abi/$(basename "$record"))"
-      status=1
-    }
+  if ! abidiff --no-added-syms "$record" "$build/liboffercache-$version.abi"; then
+    echo "abi_check: a change that breaks programs built against $recorded (abi/$(basename "$record"))"
+    status=1
+  elif [[ "$recorded" == "$version" ]] && ! abidiff "$record" "$build/liboffercache-$version.abi"; then
+    echo "abi_check: an addition to the ABI recorded for $version: it needs a new minor version, its record"
+    echo "  and its symbols (abi/README.md)"
+    status=1
   fi
+  [[ "$recorded" != "$version" ]] || found_own=yes
 done
 [[ $found_own == yes ]] || {
   echo "abi_check: no record of version $version: see abi/README.md"
