@@ -97,7 +97,9 @@ set(CPACK_COMPONENTS_ALL ${installed_components})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
-# CPack's maintainer scripts and triggers are used only where named below.
+# Each component is staged with DESTDIR and the package's own prefix, so
+# that what the install derives from the prefix (the service's ExecStart,
+# the zsh directory) is derived from /usr, not from the staging directory.
 set(CPACK_SET_DESTDIR ON)
 
 # offerscan: the programs. Its maintainer scripts enable the path unit for
