@@ -128,12 +128,12 @@ file(CONFIGURE OUTPUT ${library_control}/shlibs CONTENT
      "liboffercache ${PROJECT_VERSION_MAJOR} liboffercache${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION})\n")
 configure_file(${PROJECT_SOURCE_DIR}/dist/debian/liboffercache${PROJECT_VERSION_MAJOR}.symbols
                ${library_control}/symbols COPYONLY)
-# CPack writes postinst and postrm scripts that call ldconfig for a package
-# with a shared library unless the package names its own: the names listed
-# here hold no file, so that the package has none and the trigger does it.
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
-    ${library_control}/triggers ${library_control}/shlibs ${library_control}/symbols
-    ${library_control}/none/postinst ${library_control}/none/postrm)
+    ${library_control}/triggers ${library_control}/shlibs ${library_control}/symbols)
+# CPack's run of dpkg-shlibdeps would also give the package maintainer
+# scripts that call ldconfig; its dependencies are found in
+# DebianStaging.cmake instead.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION "read the service cache
 liboffercache reads the service cache that offerscan writes: it checks the
 file against every rule of the format and answers what an application asks
