@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The search over every provider: the application list, the platform's
 // providers, the search directories and the command-line directories, each
-// provider sent down the property-list or the request-section road.
+// provider sent down the property-list or the request-text route.
 #pragma once
 
 #include <cstddef>
@@ -20,5 +20,6 @@ void searchProviders(const uint8_t* applicationListBytes, std::size_t applicatio
 /// unreadable).
 bool processDirectory(const TPString& directory);
 
-/// Processes one provider.
+/// Processes one provider: examines and opens it once (openProvider) and
+/// reads it through its services property list, else its request text.
 void processFile(const TPString& path);
