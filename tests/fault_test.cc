@@ -21,6 +21,7 @@
 #include "provider_fixtures.h"
 #include "run_helper.h"
 #include "strings_file_bytes.h"
+#include "under_sanitizer.h"
 
 namespace {
 
@@ -267,6 +268,9 @@ TEST(Faults, ResourceErrorsWhileADirectoryIsListedFailTheRun) {
 // the run installs the whole cache or fails and keeps the old one; it never
 // installs a cache that misses providers.
 TEST(Faults, ARunWithFewDescriptorsLeftNeverInstallsAPartialCache) {
+  // Without descriptors the sanitizers' runtime cannot look at memory (it
+  // does so through a pipe) and reports objects it cannot read as broken.
+  if (underSanitizer) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
   TempTree tree;
   const std::string oldCache = installCacheOfBundles(tree, 2);
   addBundleProviders(tree, 2, 3);
