@@ -37,17 +37,27 @@ bool holds(const TPString& directory, const TPString& path) {
   return outer.back() == u'/' || inner[outer.size()] == u'/';
 }
 
+void skipStringsFile(const TPString& path, const TPException& exception) {
+  TPLog("Skipping file %@ due to exception: %@", path, exception);
+  reportFileSkipped(path, exception.description());
+}
+
 // The dictionary of a strings file, or none when the file cannot be read or
-// is not a well-formed strings file. A file too large to read is skipped
-// with a message; the provider keeps its other translations.
+// is not a well-formed strings file. A file too large to read, or one that
+// fails with an I/O error, is skipped with a message; the provider keeps its
+// other translations.
 TPObjectRef readStringsFile(const TPString& path) {
   try {
     std::optional<TPString> text = TPStringWithContentsOfFile(path);
     if (!text) return std::nullopt;
     return TPPropertyListFromStringsFileFormat(std::move(*text));
+  } catch (const TPOutOfResources&) {
+    throw;  // ends the run
   } catch (const TPFileTooLarge& exception) {
-    TPLog("Skipping file %@ due to exception: %@", path, exception);
-    reportFileSkipped(path, exception.description());
+    skipStringsFile(path, exception);
+    return std::nullopt;
+  } catch (const TPFileReadError& exception) {
+    skipStringsFile(path, exception);
     return std::nullopt;
   } catch (const TPException&) {
     return std::nullopt;  // a file that does not parse holds no translations

@@ -9,6 +9,7 @@
 #include "menutext/strip_string.h"
 #include "platform/tp_exception.h"
 #include "platform/tp_format.h"
+#include "platform/tp_regular_file.h"
 #include "platform/tr_error.h"
 #include "plist/service_translation.h"
 #include "plist/services_plist.h"
@@ -33,11 +34,17 @@ ServiceFields normalisedFields(const TPObject& element, std::u16string& key) {
 }
 
 // The provider's services, or none when it has no property list or one
-// that cannot be read; a file too large to read passes.
+// that does not parse. A file too large to read, or one the system failed
+// to read, skips the provider (the search's guard says so); running out of
+// descriptors or memory ends the run.
 ServicesList findServices(const ProviderFile& provider) {
   try {
     return servicesPLForProvider(provider);
   } catch (const TPFileTooLarge&) {
+    throw;
+  } catch (const TPFileReadError&) {
+    throw;
+  } catch (const TPOutOfResources&) {
     throw;
   } catch (const TPException&) {
     return ServicesList{};
