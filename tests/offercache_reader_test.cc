@@ -286,23 +286,60 @@ TEST(OffercacheMemory, AnyFileOpensOrIsRefusedCleanlyUnderAMemoryLimit) {
       EXPECT_NE(run.err.find(path + ": invalid cache: "), std::string::npos) << c.name << ": " << run.err;
     }
   }
-  // A sparse file of 8 TiB cannot even be mapped under the limit.
+  // A sparse file of 8 TiB is refused by its size, before any memory is
+  // given to it.
   std::string huge = tree.path() + "/huge";
   writeSparseFile(huge, "", kEightTebibytes);
   RunResult run = runExampleUnderLimit(tree, huge, 0);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "services_menu: " + huge + ": cannot map: Cannot allocate memory\n");
+  EXPECT_EQ(run.err, "services_menu: " + huge + ": larger than 67108864 bytes\n");
 }
 
-TEST(OffercacheExample, ListsTheServicesMenuOfTheExampleProviders) {
+// The example in the environment a user gives it: the locale variables
+// name the languages, and an account without a cache gets an empty menu
+// and no warning.
+RunResult runExample(const TempTree& tree, const std::vector<std::string>& locale) {
+  RunOptions options;
+  options.program = "/usr/bin/env";
+  std::vector<std::string> arguments = {"-u", "LANGUAGE", "-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LANG"};
+  arguments.insert(arguments.end(), locale.begin(), locale.end());
+  arguments.push_back(SERVICES_MENU_BINARY);
+  return runOfferscanBinary(tree, arguments, options);
+}
+
+TEST(OffercacheExample, ListsTheServicesMenuOfTheExampleProvidersInTheUsersLanguage) {
   TempTree tree;
+  RunResult none = runExample(tree, {"LANG=fr_FR.UTF-8"});
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "");
   ASSERT_EQ(runOfferscanBinary(tree, {std::string(OFFERSCAN_SOURCE_DIR) + "/examples/Services"}).status, 0);
+  const std::string french = "Compter les mots\tCtrl-W\nCount Lines\tCtrl-L\n";
+  const std::string english = "Count Words\tCtrl-W\nCount Lines\tCtrl-L\n";
+  struct Case {
+    std::vector<std::string> locale;
+    const std::string& out;
+  };
+  const Case cases[] = {{{"LANG=fr_FR.UTF-8"}, french},
+                        {{"LC_ALL=fr_CA"}, french},
+                        {{"LANG=de_DE.UTF-8", "LANGUAGE=it:fr"}, french},
+                        {{"LANG=C", "LANGUAGE=fr"}, english},  // LANGUAGE counts only beside a locale
+                        {{"LANG=de_DE.UTF-8"}, english},
+                        {{}, english}};
+  for (const Case& c : cases) {
+    RunResult run = runExample(tree, c.locale);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out) << (c.locale.empty() ? "no locale" : c.locale.back());
+    EXPECT_EQ(run.err, "");
+  }
+  // Anything but a missing cache is worth a warning.
+  std::string directory = tree.write("not-a-cache/file", "x");
+  directory.resize(directory.rfind('/'));
   RunOptions options;
   options.program = SERVICES_MENU_BINARY;
-  RunResult run = runOfferscanBinary(tree, {}, options);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Compter les mots\tCtrl-W\nCount Lines\tCtrl-L\n");
-  EXPECT_EQ(run.err, "");
+  RunResult run = runOfferscanBinary(tree, {directory}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "services_menu: " + directory + ": not a regular file\n");
 }
 
 }  // namespace

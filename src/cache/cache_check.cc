@@ -2,6 +2,7 @@
 #include "cache/cache_check.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,8 @@ constexpr const char* listFieldNames[6] = {"sendTypes", "returnTypes", "menuItem
                                            "encodedMenuItems", "encodedKeyEquivalents"};
 // Key-equivalent lists alternate a language string and a character code.
 constexpr bool listHoldsOnlyStrings[6] = {true, true, true, false, true, false};
+// Titles and keys come in pairs: a language and its text or character.
+constexpr bool listHoldsPairs[6] = {false, false, true, true, true, true};
 
 Entry readEntry(std::span<const uint8_t> file, std::size_t at) {
   Entry e{};
@@ -54,7 +57,7 @@ class Checker {
 
   std::optional<CacheProblem> run() {
     if (file_.empty()) return std::nullopt;
-    if (!checkHeader() || !checkStringArea() || !checkListArea() || !checkEntries() || !checkHeadsAndGroups()) {
+    if (!checkHeader() || !checkStringArea() || !checkStringsStoredOnce() || !checkListArea() || !checkEntries() || !checkHeadsAndGroups()) {
       return problem_;
     }
     return std::nullopt;
@@ -109,6 +112,30 @@ class Checker {
     return true;
   }
 
+  // The writer stores each distinct string once, the empty one first; a
+  // string found twice is no image it wrote. Sorting the starts by content
+  // costs four bytes per string, at most twice the string area.
+  bool checkStringsStoredOnce() {
+    const char* area = reinterpret_cast<const char*>(file_.data()) + h_.stringsOffset;
+    std::vector<uint32_t> starts;
+    for (uint32_t at = 1; at < h_.stringsSize; at += static_cast<uint32_t>(std::strlen(area + at)) + 1) {
+      if (area[at] == '\0') return fail("the empty string stored twice", h_.stringsOffset + std::size_t{at});
+      starts.push_back(at);
+    }
+    std::sort(starts.begin(), starts.end(), [&](uint32_t a, uint32_t b) {
+      int order = std::strcmp(area + a, area + b);
+      return order != 0 ? order < 0 : a < b;
+    });
+    uint32_t first = 0;  // the later of the first pair found, in file order
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+      if (std::strcmp(area + starts[i - 1], area + starts[i]) == 0 && (first == 0 || starts[i] < first)) {
+        first = starts[i];
+      }
+    }
+    if (first != 0) return fail("a string stored twice", h_.stringsOffset + std::size_t{first});
+    return true;
+  }
+
   bool isStringStart(uint32_t offset) const {
     return offset < h_.stringsSize && (offset == 0 || file_[h_.stringsOffset + offset - 1] == 0);
   }
@@ -122,7 +149,7 @@ class Checker {
   }
 
   // A list named by an entry: in the area, terminated, its elements valid.
-  bool checkList(uint16_t index, bool onlyStrings, std::size_t fieldAt) {
+  bool checkList(uint16_t index, bool onlyStrings, bool pairs, std::size_t fieldAt) {
     if (index == 0) return true;
     if (index >= h_.listWords) return fail("list index past the list area", fieldAt);
     // The writer stores no empty list: a count of 0 gives index 0.
@@ -137,6 +164,7 @@ class Checker {
       }
       stringTurn = !stringTurn;
     }
+    if (pairs && !stringTurn) return fail("pair list of odd length", fieldAt);
     return true;
   }
 
@@ -148,7 +176,7 @@ class Checker {
         if (!isStringStart(e.strings[i])) {
           return fail(std::string(stringFieldNames[i]) + " is not the offset of a string", at + stringFieldOffsets[i]);
         }
-        if (!checkList(e.lists[i], listHoldsOnlyStrings[i], at + listFieldOffsets[i])) {
+        if (!checkList(e.lists[i], listHoldsOnlyStrings[i], listHoldsPairs[i], at + listFieldOffsets[i])) {
           problem_->rule = std::string(listFieldNames[i]) + ": " + problem_->rule;
           return false;
         }
