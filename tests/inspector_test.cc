@@ -12,6 +12,7 @@
 #include "offerscan_version.h"
 #include "provider_fixtures.h"
 #include "run_helper.h"
+#include "sparse_file.h"
 #include "synthetic_cache.h"
 #include "under_sanitizer.h"
 
@@ -396,6 +397,33 @@ TEST(Inspector, JsonOfTheLargestCacheStaysWithinAMemoryLimit) {
   RunResult inspect = inspectInto(tree, {"--json", file}, "/dev/null", "ulimit -v " + limitKiB);
   EXPECT_EQ(inspect.status, 0) << inspect.err;
   EXPECT_EQ(inspect.err, "");
+}
+
+// Every mode reads the cache through the library, within its bound: a
+// sparse file above the limit is refused by its size, one at the limit is
+// read once (64 MiB) and refused by the check, each under a memory limit
+// that two copies of the largest readable file would pass.
+TEST(Inspector, EveryModeReadsAHugeSparseCacheWithinItsBound) {
+  if (underSanitizer) GTEST_SKIP() << "the sanitizer's own memory exceeds any useful limit";
+  TempTree tree;
+  std::string huge = tree.path() + "/huge";
+  writeSparseFile(huge, std::string("\0\0\0\3", 4), uint64_t{4290} << 20);
+  std::string limit = tree.path() + "/limit";
+  writeSparseFile(limit, std::string("\0\0\0\3", 4), 67108864);
+  const std::string limitKiB = std::to_string(48 * 1024 + 64 * 1024 + 32 * 1024);
+  std::string errors = tree.path() + "/errors";
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, {"--json"}, {"--services"}, {"--filters", "T", ""}}) {
+    std::vector<std::string> arguments = mode;
+    arguments.push_back(huge);
+    RunResult refused = inspectInto(tree, arguments, "/dev/null", "ulimit -v " + limitKiB);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "offerscan-inspect: " + huge + ": larger than 67108864 bytes\n");
+    arguments.back() = limit;
+    RunResult checked = inspectInto(tree, arguments, "/dev/null", "ulimit -v " + limitKiB);
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.err, "offerscan-inspect: " + limit + ": invalid cache: entry count not between 1 and 32767 (byte 4)\n");
+  }
 }
 
 }  // namespace
