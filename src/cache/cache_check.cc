@@ -113,23 +113,36 @@ class Checker {
   }
 
   // The writer stores each distinct string once, the empty one first; a
-  // string found twice is no image it wrote. Sorting the starts by content
-  // costs four bytes per string, at most twice the string area.
+  // string found twice is no image it wrote. The starts are sorted by a
+  // hash of their string (eight bytes per string, at most four times the
+  // string area while the check runs), then each run of equal hashes by
+  // content, so that equal strings end up side by side in O(n log n)
+  // whatever collisions a file was made of.
   bool checkStringsStoredOnce() {
     const char* area = reinterpret_cast<const char*>(file_.data()) + h_.stringsOffset;
-    std::vector<uint32_t> starts;
-    for (uint32_t at = 1; at < h_.stringsSize; at += static_cast<uint32_t>(std::strlen(area + at)) + 1) {
+    std::vector<uint64_t> keys;  // hash << 32 | start
+    for (uint32_t at = 1; at < h_.stringsSize;) {
       if (area[at] == '\0') return fail("the empty string stored twice", h_.stringsOffset + std::size_t{at});
-      starts.push_back(at);
+      uint32_t hash = 2166136261u;  // FNV-1a; the last string is terminated
+      uint32_t end = at;
+      for (; area[end] != '\0'; ++end) hash = (hash ^ static_cast<unsigned char>(area[end])) * 16777619u;
+      keys.push_back(uint64_t{hash} << 32 | at);
+      at = end + 1;
     }
-    std::sort(starts.begin(), starts.end(), [&](uint32_t a, uint32_t b) {
-      int order = std::strcmp(area + a, area + b);
-      return order != 0 ? order < 0 : a < b;
-    });
-    uint32_t first = 0;  // the later of the first pair found, in file order
-    for (std::size_t i = 1; i < starts.size(); ++i) {
-      if (std::strcmp(area + starts[i - 1], area + starts[i]) == 0 && (first == 0 || starts[i] < first)) {
-        first = starts[i];
+    std::sort(keys.begin(), keys.end());
+    auto text = [&](uint64_t key) { return area + static_cast<uint32_t>(key); };
+    uint32_t first = 0;  // the later string of the first pair, in file order
+    for (std::size_t run = 0, next; run < keys.size(); run = next) {
+      for (next = run + 1; next < keys.size() && keys[next] >> 32 == keys[run] >> 32;) ++next;
+      if (next - run < 2) continue;
+      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run), keys.begin() + static_cast<std::ptrdiff_t>(next),
+                [&](uint64_t a, uint64_t b) {
+                  int order = std::strcmp(text(a), text(b));
+                  return order != 0 ? order < 0 : a < b;
+                });
+      for (std::size_t i = run + 1; i < next; ++i) {
+        uint32_t later = static_cast<uint32_t>(keys[i]);
+        if (std::strcmp(text(keys[i - 1]), text(keys[i])) == 0 && (first == 0 || later < first)) first = later;
       }
     }
     if (first != 0) return fail("a string stored twice", h_.stringsOffset + std::size_t{first});
