@@ -113,36 +113,43 @@ class Checker {
   }
 
   // The writer stores each distinct string once, the empty one first; a
-  // string found twice is no image it wrote. The starts are sorted by a
-  // hash of their string (eight bytes per string, at most four times the
-  // string area while the check runs), then each run of equal hashes by
-  // content, so that equal strings end up side by side in O(n log n)
-  // whatever collisions a file was made of.
+  // string found twice is no image it wrote. The string starts are put
+  // into buckets by a hash of their string (four bytes per string, at most
+  // twice the string area, and two tables of 65536 counts), and each bucket
+  // is sorted by content, so that equal strings end up side by side in
+  // O(n log n) whatever collisions a file was made of.
   bool checkStringsStoredOnce() {
     const char* area = reinterpret_cast<const char*>(file_.data()) + h_.stringsOffset;
-    std::vector<uint64_t> keys;  // hash << 32 | start
-    for (uint32_t at = 1; at < h_.stringsSize;) {
-      if (area[at] == '\0') return fail("the empty string stored twice", h_.stringsOffset + std::size_t{at});
-      uint32_t hash = 2166136261u;  // FNV-1a; the last string is terminated
-      uint32_t end = at;
-      for (; area[end] != '\0'; ++end) hash = (hash ^ static_cast<unsigned char>(area[end])) * 16777619u;
-      keys.push_back(uint64_t{hash} << 32 | at);
-      at = end + 1;
-    }
-    std::sort(keys.begin(), keys.end());
-    auto text = [&](uint64_t key) { return area + static_cast<uint32_t>(key); };
+    // Calls visit(start, bucket) for every string after the empty one in
+    // order; false when one is empty (an empty string stored twice).
+    auto eachString = [&](auto visit) {
+      for (uint32_t at = 1; at < h_.stringsSize;) {
+        if (area[at] == '\0') return fail("the empty string stored twice", h_.stringsOffset + std::size_t{at});
+        uint32_t hash = 2166136261u;  // FNV-1a; the last string is terminated
+        uint32_t end = at;
+        for (; area[end] != '\0'; ++end) hash = (hash ^ static_cast<unsigned char>(area[end])) * 16777619u;
+        visit(at, hash >> 16);
+        at = end + 1;
+      }
+      return true;
+    };
+    std::vector<uint32_t> bucketEnd(65536, 0), starts;
+    if (!eachString([&](uint32_t, uint32_t bucket) { ++bucketEnd[bucket]; })) return false;
+    uint32_t total = 0;
+    for (uint32_t& end : bucketEnd) total = end += total;
+    std::vector<uint32_t> fill(bucketEnd);
+    starts.resize(total);
+    eachString([&](uint32_t start, uint32_t bucket) { starts[--fill[bucket]] = start; });
     uint32_t first = 0;  // the later string of the first pair, in file order
-    for (std::size_t run = 0, next; run < keys.size(); run = next) {
-      for (next = run + 1; next < keys.size() && keys[next] >> 32 == keys[run] >> 32;) ++next;
-      if (next - run < 2) continue;
-      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(run), keys.begin() + static_cast<std::ptrdiff_t>(next),
-                [&](uint64_t a, uint64_t b) {
-                  int order = std::strcmp(text(a), text(b));
-                  return order != 0 ? order < 0 : a < b;
-                });
-      for (std::size_t i = run + 1; i < next; ++i) {
-        uint32_t later = static_cast<uint32_t>(keys[i]);
-        if (std::strcmp(text(keys[i - 1]), text(keys[i])) == 0 && (first == 0 || later < first)) first = later;
+    for (uint32_t bucket = 0, begin = 0; bucket < bucketEnd.size(); begin = bucketEnd[bucket++]) {
+      if (bucketEnd[bucket] - begin < 2) continue;
+      auto from = starts.begin() + begin, to = starts.begin() + bucketEnd[bucket];
+      std::sort(from, to, [&](uint32_t a, uint32_t b) {
+        int order = std::strcmp(area + a, area + b);
+        return order != 0 ? order < 0 : a < b;
+      });
+      for (auto i = from + 1; i < to; ++i) {
+        if (std::strcmp(area + i[-1], area + *i) == 0 && (first == 0 || *i < first)) first = *i;
       }
     }
     if (first != 0) return fail("a string stored twice", h_.stringsOffset + std::size_t{first});
