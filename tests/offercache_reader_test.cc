@@ -14,6 +14,7 @@
 
 #include "cache/cache_decoder.h"
 #include "cache/offercache.h"
+#include "cache_bytes_fixture.h"
 #include "provider_fixtures.h"
 #include "run_helper.h"
 #include "sparse_file.h"
@@ -254,6 +255,18 @@ RunResult runExampleUnderLimit(const TempTree& tree, const std::string& file, st
                             options);
 }
 
+// A cache whose header, string area and list area pass, with a string
+// area of size bytes: the empty string, then "a" again and again.
+std::vector<uint8_t> repeatedStrings(uint32_t size) {
+  const uint32_t stringsOffset = 44 + 48, listsOffset = (stringsOffset + size + 3) & ~3u;
+  std::vector<uint8_t> b(listsOffset + 12, 0);
+  const uint32_t header[11] = {3, 1, 48, 44, size, stringsOffset, 3, listsOffset, 1, listsOffset + 4, 0};
+  for (int i = 0; i < 11; ++i) put32(b, 4 * i, header[i]);
+  for (uint32_t at = stringsOffset + 1; at + 1 < stringsOffset + size; at += 2) b[at] = 'a';
+  put32(b, listsOffset + 4, 1);
+  return b;
+}
+
 TEST(OffercacheMemory, AnyFileOpensOrIsRefusedCleanlyUnderAMemoryLimit) {
   if (underSanitizer) GTEST_SKIP() << "the sanitizer's own memory exceeds any useful limit";
   TempTree tree;
@@ -274,6 +287,10 @@ TEST(OffercacheMemory, AnyFileOpensOrIsRefusedCleanlyUnderAMemoryLimit) {
   std::vector<uint8_t> flipped = largest;
   for (int i = 0; i < 64; ++i) flipped[random() % flipped.size()] ^= static_cast<uint8_t>(1 + random() % 255);
   cases.push_back({"flipped", flipped, -1});  // most likely refused; opening is fine too
+  // A string area of 16 MB holding one short string over and over: every
+  // string is sorted before the first stored twice is named, within twice
+  // the area.
+  cases.push_back({"repeated", repeatedStrings((16 << 20) + 1), 1});
   for (const Case& c : cases) {
     std::string path = tree.write(c.name, std::string(c.bytes.begin(), c.bytes.end()));
     RunResult run = runExampleUnderLimit(tree, path, c.bytes.size());
