@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Writes a deterministic provider tree for benchmarks.
 
-usage: gen_tree.py OUT N [SEED]
+usage: gen_tree.py OUT N [SEED] [--kind KIND]
 
 OUT/home is the HOME and OUT/root the TARN_ROOT of the run; the N providers
 are spread over the four search directories: application bundles with an
@@ -10,6 +10,10 @@ Info.plist of 1 to 5 services (titles in "default" and 2 to 5 languages, some
 beyond ISO-8859-1) and lproj translations (some UTF-16), plain property-list
 files, request-text files, ".service" bundles with a "services" file, and
 ELF tools with a "__services" section.
+
+--kind makes every provider of one kind (KINDS below), so that each kind's
+cost can be measured alone; "mixed", the default, is the tree above, byte
+for byte the one whose cache hashes are recorded.
 """
 import os
 import random
@@ -30,6 +34,18 @@ LANGUAGES = ["English", "French", "German", "Italian", "Spanish", "Swedish", "Du
 # Translations that ISO-8859-1 cannot hold, so the encoded lists and forms are
 # measured too: in property lists as \U escapes, in strings files as UTF-16.
 WIDE = {"Japanese": "\u30e1\u30cb\u30e5\u30fc", "Swedish": "\u2192"}
+# The kinds of provider, each with the size at which its tree stays within
+# the cache format's limits (32767 entries, 65535 list words), so that a
+# benchmark measures the work rather than the path of a full cache.
+KINDS = {
+    "mixed": None,
+    "lproj": 700,       # bundles: Info.plist and 2 to 5 UTF-16 ServicesMenu.strings (3,871 files)
+    "bundle": 1400,     # bundles: Info.plist and an executable, no translations (2,800 files)
+    "plist": 1400,      # plain property-list files
+    "text": 5000,       # plain request-text files, and one script per directory that runs them
+    "elf": 5000,        # ELF tools with a __services section
+    "service": 3000,    # .service bundles with a services file (11,078 files)
+}
 WORDS = ["Mail", "Paint", "Write", "Grab", "Spell", "Dict", "Convert", "Print", "Search", "Note", "Pack", "Send"]
 
 
@@ -60,9 +76,10 @@ def quote(text):
 
 
 class Generator:
-    def __init__(self, out, seed):
+    def __init__(self, out, seed, kind="mixed"):
         self.out = out
         self.rng = random.Random(seed)
+        self.kind = kind
 
     def write(self, path, data, mode=0o644):
         full = os.path.join(self.out, path)
@@ -129,7 +146,7 @@ class Generator:
         for all languages, or a list per language)."""
         for lang in languages:
             keys = texts[lang] if isinstance(texts, dict) else texts
-            utf16 = self.rng.random() < 0.3
+            utf16 = self.rng.random() < 0.3 or self.kind == "lproj"
             wide = " " + WIDE[lang] if utf16 and lang in WIDE else ""
             pairs = "".join(f"{quote(k)} = {quote(k + ' (' + lang + ')' + wide)};\n" for k in keys)
             text = "/* translations */\n" + pairs
@@ -156,7 +173,12 @@ class Generator:
     def provider(self, i):
         directory = SEARCH_DIRS[i % len(SEARCH_DIRS)]
         name = f"{self.rng.choice(WORDS)}{i}"
-        kind = self.rng.random()
+        # The same draws in every kind, so that a kind's providers are the
+        # mixed tree's of that kind.
+        kind = {"mixed": self.rng.random(), "lproj": 0.0, "bundle": 0.0, "plist": 0.5, "text": 0.65,
+                "service": 0.8, "elf": 0.9}[self.kind]
+        if self.kind != "mixed":
+            self.rng.random()
         languages = self.rng.sample(LANGUAGES, self.rng.randint(2, 5))
         if kind < 0.5:
             bundle = f"{directory}/{name}.app"
@@ -164,12 +186,19 @@ class Generator:
             info = "Resources/Info.plist" if self.rng.random() < 0.5 else "Info.plist"
             self.write(f"{bundle}/{info}", plist)
             self.executable(f"{bundle}/{name}")
-            self.lproj(bundle, languages, titles)
+            if self.kind != "bundle":
+                self.lproj(bundle, languages, titles)
         elif kind < 0.65:
             plist, _ = self.services_plist(name, languages)
             self.write(f"{directory}/{name}.plist", plist)
         elif kind < 0.8:
-            self.write(f"{directory}/{name}", self.request_text(name)[0])
+            text = self.request_text(name)[0]
+            if self.kind == "text":
+                # One script of the directory runs them all, so that the
+                # entries of this kind's tree are accepted.
+                text = text.replace(f"Executable: {name}\n", "Executable: tool\n")
+                self.write(f"{directory}/tool", "#!/bin/sh\nexit 0\n", 0o755)
+            self.write(f"{directory}/{name}", text)
         elif kind < 0.9:
             bundle = f"{directory}/{name}.service"
             text, texts = self.request_text(name)
@@ -183,11 +212,17 @@ class Generator:
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
-        sys.exit(__doc__)
-    out, count = sys.argv[1], int(sys.argv[2])
-    seed = int(sys.argv[3]) if len(sys.argv) == 4 else 1
-    generator = Generator(out, seed)
+    arguments = sys.argv[1:]
+    kind = "mixed"
+    if "--kind" in arguments:
+        at = arguments.index("--kind")
+        kind = arguments[at + 1] if at + 1 < len(arguments) else ""
+        del arguments[at:at + 2]
+    if len(arguments) not in (2, 3) or kind not in KINDS:
+        sys.exit(__doc__ + "\nkinds: " + ", ".join(KINDS))
+    out, count = arguments[0], int(arguments[1])
+    seed = int(arguments[2]) if len(arguments) == 3 else 1
+    generator = Generator(out, seed, kind)
     for directory in SEARCH_DIRS:
         os.makedirs(os.path.join(out, directory), exist_ok=True)
     for i in range(count):

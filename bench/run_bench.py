@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 """Measures full offerscan runs against the cost of reading their input.
 
-usage: run_bench.py OFFERSCAN [--sizes 100,1000,10000] [--runs 5] [--seed 1] [--work DIR]
-                    [--expected FILE] [--record] [--strict] [--no-strace]
+usage: run_bench.py OFFERSCAN [--sizes 100,1000,10000] [--kinds all|KIND,...] [--runs 5] [--seed 1]
+                    [--work DIR] [--expected FILE] [--record] [--strict] [--no-strace]
 
 For each size it generates a provider tree (gen_tree.py), warms the file
 cache, then alternates, RUNS times each: a full offerscan run (HOME and
@@ -23,14 +23,22 @@ not hold the tree, so the times include reading it from the disk, which
 costs CPU time too (on a virtual machine, much of it), and ratios taken so
 are not ratios of warm runs. A kernel that reclaims cold page cache on its
 own (DAMON's reclaim, for one) does that between runs seconds apart; see
-"Performance" in the README.
+bench/README.md.
+
+The intern floor is read_floor.c built with -DINTERN_FLOOR: the same walk,
+and every file's text split into quoted strings and runs of other
+characters, each token interned in one open-addressing table; the run's CPU
+ratio to it is printed too. --kinds measures trees of one kind of provider
+each (gen_tree.py --kind), at the size at which each stays within the cache
+format's limits, after the mixed trees of --sizes (--sizes "" for none);
+a run that reports a full cache there is flagged.
 
 The 10,000-provider tree holds some 35,000 files; 35000 providers (some
 123,000 files) is the largest size with a recorded hash.
 
 The SHA-256 of every size and seed is compared with the line for that size
 and seed in the expected file (bench/expected_cache_sha256.txt, lines "SIZE
-SEED SHA256"); a different cache fails the command: speed work must not
+SEED SHA256", and "KIND SIZE SEED SHA256" for the trees of one kind); a different cache fails the command: speed work must not
 change one byte of it. --record writes the measured hashes into the file
 instead. The cache holds absolute paths, so every run sees its tree through
 a link of one fixed length in /tmp, and the hash is taken with that link's
@@ -48,25 +56,31 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXPECTED = os.path.join(HERE, "expected_cache_sha256.txt")
+sys.path.insert(0, HERE)
+from gen_tree import KINDS  # noqa: E402
 
 
 def read_expected(path):
-    """The expected hashes by (size, seed); empty when the file is absent."""
+    """The expected hashes by (kind, size, seed); empty when the file is absent."""
     expected = {}
     if os.path.exists(path):
         with open(path) as f:
             for line in f:
                 fields = line.split()
-                if len(fields) == 3 and not line.startswith("#"):
-                    expected[(int(fields[0]), int(fields[1]))] = fields[2]
+                if line.startswith("#"):
+                    continue
+                if len(fields) == 3:
+                    fields.insert(0, "mixed")
+                if len(fields) == 4:
+                    expected[(fields[0], int(fields[1]), int(fields[2]))] = fields[3]
     return expected
 
 
 def write_expected(path, expected):
     with open(path, "w") as f:
-        f.write("# size seed sha256 of the cache that bench/run_bench.py measures\n")
-        for (size, seed), digest in sorted(expected.items()):
-            f.write(f"{size} {seed} {digest}\n")
+        f.write("# [kind] size seed sha256 of the cache that bench/run_bench.py measures\n")
+        for (kind, size, seed), digest in sorted(expected.items(), key=lambda e: (e[0][0] != "mixed", e[0])):
+            f.write(f"{size} {seed} {digest}\n" if kind == "mixed" else f"{kind} {size} {seed} {digest}\n")
 
 
 class Timing:
@@ -101,11 +115,15 @@ def timed(command, env=None):
     return Timing(elapsed, usage.ru_utime + usage.ru_stime, peak, usage.ru_inblock, child.returncode, text)
 
 
-def build_read_floor(folder):
-    """read_floor.c compiled into folder with cc -O2; returns its path."""
-    program = os.path.join(folder, "read_floor")
-    subprocess.run(["cc", "-O2", "-o", program, os.path.join(HERE, "read_floor.c")], check=True)
-    return program
+def build_floors(folder):
+    """read_floor.c compiled into folder with cc -O2, plain and as the intern
+    floor; returns their paths."""
+    programs = []
+    for name, flags in (("read_floor", []), ("intern_floor", ["-DINTERN_FLOOR"])):
+        program = os.path.join(folder, name)
+        subprocess.run(["cc", "-O2"] + flags + ["-o", program, os.path.join(HERE, "read_floor.c")], check=True)
+        programs.append(program)
+    return programs
 
 
 def syscalls(command, env=None):
@@ -159,51 +177,55 @@ def cache_digest(path, folder):
     return hashlib.sha256(data.replace(name, masked)).hexdigest()
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("offerscan")
-    parser.add_argument("--sizes", default="100,1000,10000", help="provider counts (default: %(default)s; "
-                        "35000 is recorded too)")
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--work", default=None, help="where trees are generated (default: a temporary folder)")
-    parser.add_argument("--expected", default=EXPECTED, help="the expected cache hashes (default: %(default)s)")
-    parser.add_argument("--record", action="store_true", help="write the measured hashes into the expected file")
-    parser.add_argument("--strict", action="store_true", help="fail when a size has no expected hash")
-    parser.add_argument("--no-strace", action="store_true", help="leave out the system call counts")
-    args = parser.parse_args()
-    expected = read_expected(args.expected)
-    mismatches = []
+def median_ms(timings, field):
+    return statistics.median(getattr(t, field) for t in timings) * 1000
 
-    work = args.work or tempfile.mkdtemp(prefix="offerscan-bench-")
-    offerscan = os.path.abspath(args.offerscan)
-    tools = tempfile.mkdtemp(prefix="offerscan-floor-")
-    read_floor = build_read_floor(tools)
-    print("wall and cpu: medians in ms; ratios to the true floor (read_floor); old: find -exec cat")
-    print(f"{'providers':>9} {'files':>7} {'run wall':>8} {'floor':>7} {'ratio':>5} {'run cpu':>8} {'floor':>7} "
-          f"{'ratio':>5} {'old':>7} {'ratio':>5} {'cpu us/prov':>11} {'peak MiB':>8}  cache sha256")
-    failed = False
-    per_provider = []
-    for size in [int(s) for s in args.sizes.split(",")]:
-        tree = os.path.join(work, f"tree-{size}-{args.seed}")
+
+class Bench:
+    """What every measured tree shares: the options, the programs, the
+    expected hashes and what went wrong so far."""
+
+    def __init__(self, args):
+        self.args = args
+        self.expected = read_expected(args.expected)
+        self.mismatches = []
+        self.failed = False
+        self.offerscan = os.path.abspath(args.offerscan)
+        self.tools = tempfile.mkdtemp(prefix="offerscan-floor-")
+        self.read_floor, self.intern_floor = build_floors(self.tools)
+        self.work = args.work or tempfile.mkdtemp(prefix="offerscan-bench-")
+
+    def tree(self, kind, size):
+        """The tree of kind and size, generated when the work folder lacks it."""
+        name = f"tree-{size}-{self.args.seed}" if kind == "mixed" else f"tree-{kind}-{size}-{self.args.seed}"
+        tree = os.path.join(self.work, name)
         if not os.path.isdir(tree):
-            subprocess.run([sys.executable, os.path.join(HERE, "gen_tree.py"), tree, str(size), str(args.seed)],
-                           check=True)
+            subprocess.run([sys.executable, os.path.join(HERE, "gen_tree.py"), tree, str(size), str(self.args.seed),
+                            "--kind", kind], check=True)
+        return tree
+
+    def measure(self, kind, size):
+        """Runs, floors and checks one tree; prints its lines; returns the
+        run's CPU and wall time per provider."""
+        args = self.args
+        tree = self.tree(kind, size)
         files = count_files(tree)
         alias, alias_folder = tree_alias(tree)
         env = dict(os.environ, HOME=os.path.join(alias, "home"), TARN_ROOT=os.path.join(alias, "root"))
-        run = [offerscan]
+        run = [self.offerscan]
         old_floor = ["sh", "-c", f"find '{tree}' -type f -exec cat {{}} + > /dev/null"]
-        floor = [read_floor, tree]
-        for command in (run, old_floor, floor):  # warm the file cache
+        floor = [self.read_floor, tree]
+        intern_floor = [self.intern_floor, tree]
+        for command in (run, old_floor, floor, intern_floor):  # warm the file cache
             timed(command, env if command is run else None)
-        runs, floors, old_floors = [], [], []
+        runs, floors, interns, old_floors = [], [], [], []
         for _ in range(args.runs):
             runs.append(timed(run, env))
             if runs[-1].status != 0:
                 print(f"offerscan exited {runs[-1].status}: {runs[-1].errors}", file=sys.stderr)
-                failed = True
+                self.failed = True
             floors.append(timed(floor))
+            interns.append(timed(intern_floor))
             old_floors.append(timed(old_floor))
         run_calls = None if args.no_strace else syscalls(run, env)
         floor_calls = None if args.no_strace else syscalls(floor)
@@ -213,48 +235,91 @@ def main():
         digest = cache_digest(os.path.join(tree, "home/.plinth/services", cache[0]), alias_folder)
         shutil.rmtree(alias_folder)
 
-        def median_ms(timings, field):
-            return statistics.median(getattr(t, field) for t in timings) * 1000
-
         run_wall, floor_wall, old_wall = (median_ms(t, "wall") for t in (runs, floors, old_floors))
-        run_cpu, floor_cpu = median_ms(runs, "cpu"), median_ms(floors, "cpu")
-        per_provider.append((size, run_cpu * 1000 / size, run_wall * 1000 / size))
-        print(f"{size:>9} {files:>7} {run_wall:>8.1f} {floor_wall:>7.1f} {run_wall / floor_wall:>5.2f} "
-              f"{run_cpu:>8.1f} {floor_cpu:>7.1f} {run_cpu / floor_cpu:>5.2f} {old_wall:>7.1f} "
-              f"{run_wall / old_wall:>5.2f} {run_cpu * 1000 / size:>11.1f} "
+        run_cpu, floor_cpu, intern_cpu = (median_ms(t, "cpu") for t in (runs, floors, interns))
+        label = f"{size}" if kind == "mixed" else f"{kind} {size}"
+        print(f"{label:>12} {files:>7} {run_wall:>8.1f} {floor_wall:>7.1f} {run_wall / floor_wall:>5.2f} "
+              f"{run_cpu:>8.1f} {floor_cpu:>7.1f} {run_cpu / floor_cpu:>5.2f} {intern_cpu:>7.1f} "
+              f"{run_cpu / intern_cpu:>5.2f} {old_wall:>7.1f} {run_wall / old_wall:>5.2f} "
+              f"{run_cpu * 1000 / size:>8.1f} {run_cpu * 1000 / files:>7.2f} "
               f"{max(t.peak for t in runs) / 1024:>8.1f}  {digest}", flush=True)
         if not args.no_strace:
-            print(f"{'':>9} syscalls per provider: offerscan {describe_syscalls(run_calls, size)}", flush=True)
-            print(f"{'':>9} syscalls per provider: true floor {describe_syscalls(floor_calls, size)}", flush=True)
+            print(f"{'':>12} syscalls per provider: offerscan {describe_syscalls(run_calls, size)}", flush=True)
+            print(f"{'':>12} syscalls per provider: true floor {describe_syscalls(floor_calls, size)}", flush=True)
         run_blocks = statistics.median(t.blocks for t in runs)
         floor_blocks = statistics.median(t.blocks for t in floors)
-        print(f"{'':>9} blocks read from disk per run (medians): offerscan {run_blocks:g}, true floor {floor_blocks:g}",
-              flush=True)
+        print(f"{'':>12} blocks read from disk per run (medians): offerscan {run_blocks:g}, "
+              f"true floor {floor_blocks:g}", flush=True)
         if run_blocks or floor_blocks:
-            print(f"warning: size {size}: the page cache did not hold the tree; these times include disk reads",
+            print(f"warning: {label}: the page cache did not hold the tree; these times include disk reads",
                   file=sys.stderr)
-        want = expected.get((size, args.seed))
-        if args.record:
-            expected[(size, args.seed)] = digest
+        if kind != "mixed" and "service cache full" in runs[-1].errors:
+            print(f"warning: {label}: the cache reached the format's limits; the tree measures the limit path",
+                  file=sys.stderr)
+        self.check_digest(kind, size, digest)
+        return run_cpu * 1000 / size, run_wall * 1000 / size
+
+    def check_digest(self, kind, size, digest):
+        key = (kind, size, self.args.seed)
+        want = self.expected.get(key)
+        name = f"{'' if kind == 'mixed' else kind + ' '}size {size} seed {self.args.seed}"
+        if self.args.record:
+            self.expected[key] = digest
         elif want is None:
-            print(f"note: no expected cache hash for size {size} seed {args.seed}", file=sys.stderr)
-            if args.strict:
-                mismatches.append(f"size {size} seed {args.seed}: no expected hash in {args.expected}")
+            print(f"note: no expected cache hash for {name}", file=sys.stderr)
+            if self.args.strict:
+                self.mismatches.append(f"{name}: no expected hash in {self.args.expected}")
         elif want != digest:
-            mismatches.append(f"size {size} seed {args.seed}: expected {want}, got {digest}")
+            self.mismatches.append(f"{name}: expected {want}, got {digest}")
+
+    def finish(self):
+        shutil.rmtree(self.tools, ignore_errors=True)
+        if not self.args.work:
+            shutil.rmtree(self.work, ignore_errors=True)
+        if self.args.record:
+            write_expected(self.args.expected, self.expected)
+            print(f"recorded the cache hashes in {self.args.expected}")
+        for mismatch in self.mismatches:
+            print(f"CACHE MISMATCH: {mismatch}", file=sys.stderr)
+        if self.mismatches:
+            print("run_bench: the cache check failed", file=sys.stderr)
+        return 1 if self.failed or self.mismatches else 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("offerscan")
+    parser.add_argument("--sizes", default="100,1000,10000", help="provider counts of mixed trees (default: "
+                        "%(default)s; 35000 is recorded too; \"\" for none)")
+    parser.add_argument("--kinds", default="", help="trees of one kind each, at their sizes: all, or some of "
+                        + ", ".join(k for k in KINDS if k != "mixed"))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--work", default=None, help="where trees are generated (default: a temporary folder)")
+    parser.add_argument("--expected", default=EXPECTED, help="the expected cache hashes (default: %(default)s)")
+    parser.add_argument("--record", action="store_true", help="write the measured hashes into the expected file")
+    parser.add_argument("--strict", action="store_true", help="fail when a size has no expected hash")
+    parser.add_argument("--no-strace", action="store_true", help="leave out the system call counts")
+    args = parser.parse_args()
+    kinds = [k for k in KINDS if k != "mixed"] if args.kinds == "all" else [k for k in args.kinds.split(",") if k]
+    for kind in kinds:
+        if KINDS.get(kind) is None:
+            parser.error(f"no kind {kind!r}; kinds: {', '.join(k for k in KINDS if k != 'mixed')}")
+
+    bench = Bench(args)
+    print("wall and cpu: medians in ms; ratios to the true floor (read_floor), to the intern floor and, for "
+          "wall time, to the old floor (find -exec cat)")
+    print(f"{'providers':>12} {'files':>7} {'run wall':>8} {'floor':>7} {'ratio':>5} {'run cpu':>8} {'floor':>7} "
+          f"{'ratio':>5} {'intern':>7} {'ratio':>5} {'old':>7} {'ratio':>5} {'us/prov':>8} {'us/file':>7} "
+          f"{'peak MiB':>8}  cache sha256")
+    per_provider = []
+    for size in [int(s) for s in args.sizes.split(",") if s]:
+        per_provider.append((size,) + bench.measure("mixed", size))
+    for kind in kinds:
+        bench.measure(kind, KINDS[kind])
     for (small, small_cpu, small_wall), (large, large_cpu, large_wall) in zip(per_provider, per_provider[1:]):
         print(f"per-provider time {large}/{small}: cpu {large_cpu / small_cpu:.2f}, wall {large_wall / small_wall:.2f}")
-    shutil.rmtree(tools, ignore_errors=True)
-    if not args.work:
-        shutil.rmtree(work, ignore_errors=True)
-    if args.record:
-        write_expected(args.expected, expected)
-        print(f"recorded the cache hashes in {args.expected}")
-    for mismatch in mismatches:
-        print(f"CACHE MISMATCH: {mismatch}", file=sys.stderr)
-    if mismatches:
-        print("run_bench: the cache check failed", file=sys.stderr)
-    sys.exit(1 if failed or mismatches else 0)
+    sys.exit(bench.finish())
 
 
 if __name__ == "__main__":

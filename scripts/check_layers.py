@@ -5,22 +5,32 @@
 Usage: check_layers.py [SRC_DIR] [--graph]; SRC_DIR defaults to this
 repository's src/.
 
-The folders are layers, lowest first; a file may include headers of its own
-folder and of the folders below it. With --graph, also prints the include
+The folders are layers, lowest first, in the order of src/layers.txt; a file
+may include headers of its own folder and of the folders below it. With --graph, also prints the include
 graph between folders (edge and number of includes).
 """
 import pathlib
 import re
 import sys
 
-LAYERS = ["platform", "cache", "storage", "entries", "menutext", "plist", "legacy", "fontmetrics", "driver", "inspect"]
+LAYER_FILE = pathlib.Path(__file__).resolve().parent.parent / "src" / "layers.txt"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.MULTILINE)
+
+
+def read_layers(path: pathlib.Path) -> list[str]:
+    """The folder names of the layer file, lowest first."""
+    layers = []
+    for line in path.read_text().splitlines():
+        line = line.split("#", 1)[0].strip()
+        if line:
+            layers.append(line.split(":", 1)[0].strip())
+    return layers
 
 
 def main() -> int:
     operands = [a for a in sys.argv[1:] if not a.startswith("--")]
     src = pathlib.Path(operands[0]) if operands else pathlib.Path(__file__).resolve().parent.parent / "src"
-    rank = {name: i for i, name in enumerate(LAYERS)}
+    rank = {name: i for i, name in enumerate(read_layers(LAYER_FILE))}
     edges: dict[tuple[str, str], int] = {}
     problems = []
     folders = sorted(p.name for p in src.iterdir() if p.is_dir())
