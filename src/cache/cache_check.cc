@@ -115,11 +115,15 @@ class Checker {
   // The writer stores each distinct string once, the empty one first; a
   // string found twice is no image it wrote. The string starts are put
   // into buckets by a hash of their string (four bytes per string, at most
-  // twice the string area, and two tables of 65536 counts), and each bucket
-  // is sorted by content, so that equal strings end up side by side in
-  // O(n log n) whatever collisions a file was made of.
+  // twice the string area, and two tables of one count per bucket, as many
+  // buckets as strings up to 65536), and each bucket is sorted by content,
+  // so that equal strings end up side by side in O(n log n) whatever
+  // collisions a file was made of.
   bool checkStringsStoredOnce() {
     const char* area = reinterpret_cast<const char*>(file_.data()) + h_.stringsOffset;
+    std::size_t stringCount = static_cast<std::size_t>(std::count(area + 1, area + h_.stringsSize, '\0'));
+    unsigned bits = 0;
+    while (bits < 16 && (std::size_t{1} << bits) < stringCount) ++bits;
     // Calls visit(start, bucket) for every string after the empty one in
     // order; false when one is empty (an empty string stored twice).
     auto eachString = [&](auto visit) {
@@ -128,12 +132,12 @@ class Checker {
         uint32_t hash = 2166136261u;  // FNV-1a; the last string is terminated
         uint32_t end = at;
         for (; area[end] != '\0'; ++end) hash = (hash ^ static_cast<unsigned char>(area[end])) * 16777619u;
-        visit(at, hash >> 16);
+        visit(at, bits == 0 ? 0 : hash >> (32 - bits));
         at = end + 1;
       }
       return true;
     };
-    std::vector<uint32_t> bucketEnd(65536, 0), starts;
+    std::vector<uint32_t> bucketEnd(std::size_t{1} << bits, 0), starts;
     if (!eachString([&](uint32_t, uint32_t bucket) { ++bucketEnd[bucket]; })) return false;
     uint32_t total = 0;
     for (uint32_t& end : bucketEnd) total = end += total;
