@@ -43,8 +43,17 @@ if(NOT OFFERSCAN_SANITIZE)
   target_link_options(offercache PRIVATE -Wl,--no-undefined)
 endif()
 
+# A program in C links the static library with the C compiler: the C++
+# runtime it needs (what the C++ compiler links beyond the C one) goes
+# with the target.
+set(cxx_runtime ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
+list(REMOVE_ITEM cxx_runtime ${CMAKE_C_IMPLICIT_LINK_LIBRARIES})
+target_link_libraries(offercache_static INTERFACE ${cxx_runtime})
+
+# Components: `library` is the shared library alone (liboffercache1),
+# `development` everything a program built against it needs.
 install(TARGETS offercache EXPORT offercacheTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 install(TARGETS offercache_static EXPORT offercacheTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
@@ -56,7 +65,16 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/offercacheConfigVersion.c
   VERSION ${OFFERCACHE_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/offercacheConfig.cmake ${PROJECT_BINARY_DIR}/offercacheConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/offercache COMPONENT development)
-# Directories given as absolute paths are written as they are.
+# offercache.pc finds the prefix from where it lies, so that it is right
+# wherever the files are installed (--prefix, DESTDIR, a package);
+# directories given as absolute paths are written as they are.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(OFFERCACHE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH up "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+  string(REGEX REPLACE "/$" "" up "${up}")
+  set(OFFERCACHE_PC_PREFIX "\${pcfiledir}/${up}")
+endif()
 foreach(kind LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
     set(OFFERCACHE_PC_${kind} "${CMAKE_INSTALL_${kind}}")

@@ -1,14 +1,19 @@
 # SPDX-License-Identifier: MIT
 # What `cmake --install` puts where, and the Debian packages CPack makes of
 # it: `runtime` (the programs, their manual pages, the user units, the
-# completions, the licence) and `development` (whatever is installed with
-# that component). Every path comes from GNUInstallDirs or a cache variable
-# a packager can set.
+# completions, the licence: offerscan), `library` (the shared library:
+# liboffercache1) and `development` (liboffercache-dev). Every path comes
+# from GNUInstallDirs or a cache variable a packager can set; left empty,
+# those are derived from the prefix when the files are installed.
 
-set(OFFERSCAN_SYSTEMD_USER_UNIT_DIR "${CMAKE_INSTALL_PREFIX}/lib/systemd/user"
-    CACHE PATH "Where the systemd user units go")
-set(OFFERSCAN_BASH_COMPLETION_DIR "${CMAKE_INSTALL_FULL_DATADIR}/bash-completion/completions"
-    CACHE PATH "Where the bash completions go")
+set(OFFERSCAN_SYSTEMD_USER_UNIT_DIR "" CACHE PATH
+    "Where the systemd user units go (empty: <prefix>/lib/systemd/user)")
+set(OFFERSCAN_BASH_COMPLETION_DIR "" CACHE PATH
+    "Where the bash completions go (empty: <prefix>/<datadir>/bash-completion/completions)")
+set(OFFERSCAN_ZSH_COMPLETION_DIR "" CACHE PATH
+    "Where the zsh completions go (empty: <prefix>/<datadir>/zsh/vendor-completions for /usr, else .../zsh/site-functions)")
+set(OFFERSCAN_FISH_COMPLETION_DIR "" CACHE PATH
+    "Where the fish completions go (empty: <prefix>/<datadir>/fish/vendor_completions.d)")
 
 install(TARGETS offerscan offerscan-inspect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 
@@ -42,13 +47,22 @@ elseif(unit_processor STREQUAL "m68k")
 else()
   set(OFFERSCAN_CPU_SUFFIX ".${unit_processor}")
 endif()
+# The path unit as the tests read it; the service, which names the
+# installed program, is made again for the prefix of each install.
 foreach(unit offerscan.path offerscan.service)
   configure_file(${PROJECT_SOURCE_DIR}/dist/${unit}.in ${PROJECT_BINARY_DIR}/dist/${unit} @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/dist/${unit} DESTINATION ${OFFERSCAN_SYSTEMD_USER_UNIT_DIR} COMPONENT runtime)
 endforeach()
-
-install(FILES dist/completions/offerscan dist/completions/offerscan-inspect
-        DESTINATION ${OFFERSCAN_BASH_COMPLETION_DIR} COMPONENT runtime)
+install(CODE "
+  set(OFFERSCAN_I_SOURCE_DIR [[${PROJECT_SOURCE_DIR}]])
+  set(OFFERSCAN_I_BINARY_DIR [[${PROJECT_BINARY_DIR}]])
+  set(OFFERSCAN_I_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
+  set(OFFERSCAN_I_DATADIR [[${CMAKE_INSTALL_DATADIR}]])
+  set(OFFERSCAN_I_UNIT_DIR [[${OFFERSCAN_SYSTEMD_USER_UNIT_DIR}]])
+  set(OFFERSCAN_I_BASH_DIR [[${OFFERSCAN_BASH_COMPLETION_DIR}]])
+  set(OFFERSCAN_I_ZSH_DIR [[${OFFERSCAN_ZSH_COMPLETION_DIR}]])
+  set(OFFERSCAN_I_FISH_DIR [[${OFFERSCAN_FISH_COMPLETION_DIR}]])
+  include([[${PROJECT_SOURCE_DIR}/cmake/OfferscanInstallTime.cmake]])
+" COMPONENT runtime)
 
 # The licence, as the Debian copyright file of each package.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
@@ -82,47 +96,56 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL ${installed_components})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+# Each component is staged with DESTDIR and the package's own prefix, so
+# that what the install derives from the prefix (the service's ExecStart,
+# the zsh directory) is derived from /usr, not from the staging directory.
+set(CPACK_SET_DESTDIR ON)
+
+# offerscan: the programs. Its maintainer scripts enable the path unit for
+# every user, as Debian enables user units, and take that back on removal.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME offerscan)
-# A shared library in the runtime package: the dynamic linker's cache is
-# rebuilt through dpkg's ldconfig trigger.
-function(offerscan_has_shared_library directory result)
-  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "SHARED_LIBRARY")
-      set(${result} TRUE PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
-  foreach(subdirectory IN LISTS subdirectories)
-    offerscan_has_shared_library(${subdirectory} found)
-    if(found)
-      set(${result} TRUE PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  set(${result} FALSE PARENT_SCOPE)
-endfunction()
-offerscan_has_shared_library(${PROJECT_SOURCE_DIR} has_shared_library)
-if(has_shared_library)
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/dist/triggers CONTENT "activate-noawait ldconfig\n")
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/dist/triggers)
-endif()
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "init-system-helpers (>= 1.65)")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/dist/debian/postinst ${PROJECT_SOURCE_DIR}/dist/debian/postrm)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "build the user's service cache
 offerscan finds the service providers of the user and the machine and
 writes the service cache that applications read to build their Services
-menu; offerscan-inspect checks, prints and explains it. User units of
-systemd rebuild the cache when providers change.")
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME offerscan-dev)
+menu; offerscan-inspect checks, prints and explains it. A systemd user
+unit, enabled for every user, rebuilds the cache when providers change.")
+
+# liboffercache1: the shared library alone. Programs built against it
+# depend on the version that brought the newest symbol they use (symbols
+# file) or on this one (shlibs); dpkg's ldconfig trigger rebuilds the
+# linker's cache.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME liboffercache${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(library_control ${PROJECT_BINARY_DIR}/dist/library)
+file(CONFIGURE OUTPUT ${library_control}/triggers CONTENT "activate-noawait ldconfig\n")
+file(CONFIGURE OUTPUT ${library_control}/shlibs CONTENT
+     "liboffercache ${PROJECT_VERSION_MAJOR} liboffercache${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION})\n")
+configure_file(${PROJECT_SOURCE_DIR}/dist/debian/liboffercache${PROJECT_VERSION_MAJOR}.symbols
+               ${library_control}/symbols COPYONLY)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
+    ${library_control}/triggers ${library_control}/shlibs ${library_control}/symbols)
+# CPack's run of dpkg-shlibdeps would also give the package maintainer
+# scripts that call ldconfig; its dependencies are found in
+# DebianStaging.cmake instead.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_COMPONENT_LIBRARY_DESCRIPTION "read the service cache
+liboffercache reads the service cache that offerscan writes: it checks the
+file against every rule of the format and answers what an application asks
+when it builds its Services menu.")
+
+# liboffercache-dev: what a program built against the library needs.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liboffercache-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
+set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS library)
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "read the service cache: development files
-The header, libraries, pkg-config and CMake files of the reader of the
-service cache that offerscan writes.")
+The header, libraries, pkg-config and CMake files of liboffercache, the
+reader of the service cache that offerscan writes.")
 # Debian wants compressed manual pages, and a copyright file and a changelog
 # in each package's documentation directory.
 string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev llvm
   python3 time nlohmann-json3-dev valgrind
-  dpkg-dev pkg-config mandoc lintian bash-completion systemd
+  dpkg-dev pkg-config mandoc lintian bash-completion systemd zsh fish abigail-tools
 )
 
 missing=()

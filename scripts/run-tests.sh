@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds offerscan with warnings as errors and runs the whole test suite.
-#   scripts/run-tests.sh                 plain build in build/
+# Builds offerscan with warnings as errors and runs the whole test suite,
+# each variant in a build directory of its own (build/ is the one of the
+# README's first command, without the tests and with warnings as warnings).
+#   scripts/run-tests.sh                 plain build in build-tests/
 #   scripts/run-tests.sh --sanitize      AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
 #   scripts/run-tests.sh --debian-flags  Release with Debian's build flags (dpkg-buildflags) in build-debian/
 #   scripts/run-tests.sh --clang         clang in build-clang/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=build
+build_dir=build-tests
 build_type=RelWithDebInfo
-options=(-DOFFERSCAN_WERROR=ON)
+options=(-DOFFERSCAN_WERROR=ON -DOFFERSCAN_TESTS=ON)
 case "${1:-}" in
-  "") ;;
+  "")
+    options+=(-DOFFERSCAN_PROFILE=ON)
+    ;;
   --sanitize)
     build_dir=build-asan
     options+=(-DOFFERSCAN_SANITIZE=ON -DOFFERSCAN_PROFILE=OFF)

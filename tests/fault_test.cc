@@ -21,6 +21,7 @@
 #include "provider_fixtures.h"
 #include "run_helper.h"
 #include "strings_file_bytes.h"
+#include "under_sanitizer.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 
 constexpr int nobody = 65534;
 constexpr unsigned timeLimit = 60;  // a hang fails the test instead of blocking the suite
-const char* const couldNotCreate = "offerscan: could not create cache file.\n";
+const std::string couldNotCreate = "offerscan: could not create cache file.\n";
 
 std::string requestText(const std::string& name) {
   return "Message: " + name + "\nPort: P\nSend Type: t\nMenu Item: " + name + "\n";
@@ -111,7 +112,9 @@ TEST(Faults, AFullFileSystemKeepsTheOldCacheAndLeavesNoLock) {
 
     RunResult run = runOfferscanBinary(tree, {}, bounded());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, couldNotCreate);
+    // Without an inode the image cannot even be made in the directory.
+    EXPECT_EQ(run.err, couldNotCreate + ("offerscan: " + (c.inodes ? tree.servicesDir() : tree.cachePath())) +
+                           ": No space left on device.\n");
     EXPECT_EQ(readFile(tree.cachePath()), oldCache);
     EXPECT_FALSE(fileExists(tree.lockPath()));
 
@@ -135,16 +138,18 @@ TEST(Faults, ACachePathThatCannotBeReplacedFailsAndRemovesTheLock) {
   tree.write(tree.cachePath().substr(tree.path().size() + 1) + "/kept", "kept");
   RunResult run = runOfferscanBinary(tree, {}, bounded());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, couldNotCreate);
+  EXPECT_EQ(run.err, couldNotCreate + ("offerscan: " + tree.cachePath()) + ": Is a directory.\n");
   EXPECT_EQ(readFile(tree.cachePath() + "/kept"), "kept");
   EXPECT_FALSE(fileExists(tree.lockPath()));
 }
 
 // A umask without owner write: the lock and the image are written through
 // the descriptors that created them, never opened again by path, and the
-// directories the run makes stay writable by their owner.
+// directories the run makes stay writable by their owner. The cache is
+// installed readable and writable by its owner whatever the umask: one of
+// mode 000 (umask 777) would pass for installed and be read by no one.
 TEST(Faults, AUmaskWithoutOwnerWriteStillInstalls) {
-  for (int mask : {0222, 0277}) {
+  for (int mask : {0222, 0277, 0777}) {
     for (bool servicesDirectoryExists : {true, false}) {
       SCOPED_TRACE("umask " + std::to_string(mask) + (servicesDirectoryExists ? "" : ", a new account"));
       TempTree tree;
@@ -162,7 +167,8 @@ TEST(Faults, AUmaskWithoutOwnerWriteStillInstalls) {
       }
       struct stat info;
       ASSERT_EQ(::stat(tree.cachePath().c_str(), &info), 0);
-      EXPECT_EQ(info.st_mode & 0777, 0644u & ~static_cast<unsigned>(mask));
+      EXPECT_EQ(info.st_mode & 0777, (0644u & ~static_cast<unsigned>(mask)) | 0600u);
+      decodedCache(tree);  // the owner reads it
     }
   }
 }
@@ -222,6 +228,143 @@ TEST(Faults, AReaderThatGoesAwayLeavesNoLock) {
   }
   EXPECT_EQ(readFile(tree.cachePath()), oldCache);
   EXPECT_FALSE(fileExists(tree.lockPath()));
+}
+
+// A search the system cannot carry out is a failure, never an empty
+// directory: running out of descriptors or memory, or an I/O error, while a
+// search directory is listed ends the run with the path and the error, and
+// the old cache stays. Only "not there" and "not allowed" mean missing.
+TEST(Faults, ResourceErrorsWhileADirectoryIsListedFailTheRun) {
+  struct Case {
+    int error;
+    bool fails;
+  };
+  for (Case c : {Case{EIO, true}, Case{ENOMEM, true}, Case{EMFILE, true}, Case{ENFILE, true},
+                 Case{EACCES, false}, Case{ENOENT, false}}) {
+    SCOPED_TRACE(std::strerror(c.error));
+    TempTree tree;
+    const std::string oldCache = installCacheOfBundles(tree, 2);
+    addBundleProviders(tree, 2, 3);
+    tree.write("root/LocalLibrary/Services/Other.plist", servicesPlist("local"));
+    RunOptions options = bounded();
+    options.program = OFFERSCAN_FAULTY_BINARY;
+    const std::string listed = tree.home() + "/Library/Services";
+    RunResult run = runOfferscanBinary(tree, {"getdents64", std::to_string(c.error), "/Library/Services"}, options);
+    if (c.fails) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "offerscan: " + listed + ": " + std::strerror(c.error) + ".\n");
+      EXPECT_EQ(readFile(tree.cachePath()), oldCache);
+    } else {
+      // Passed over as a directory that cannot be listed; the others count.
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(messages(decodedCache(tree)), std::vector<std::string>{"local"});
+    }
+    EXPECT_FALSE(fileExists(tree.lockPath()));
+  }
+}
+
+// A parent that left nearly every descriptor open: whatever number is left,
+// the run installs the whole cache or fails and keeps the old one; it never
+// installs a cache that misses providers.
+TEST(Faults, ARunWithFewDescriptorsLeftNeverInstallsAPartialCache) {
+  // Without descriptors the sanitizers' runtime cannot look at memory (it
+  // does so through a pipe) and reports objects it cannot read as broken.
+  if (underSanitizer) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+  TempTree tree;
+  const std::string oldCache = installCacheOfBundles(tree, 2);
+  addBundleProviders(tree, 2, 3);
+  tree.write("root/LocalLibrary/Services/Local.app/Info.plist", servicesPlist("local"));
+  tree.write("root/LocalLibrary/Services/Local.app/French.lproj/ServicesMenu.strings", "\"local\" = \"locale\";\n");
+  RunResult whole = runOfferscanBinary(tree, {"-d"}, bounded());
+  ASSERT_EQ(whole.status, 0);
+  const std::size_t services = 4;
+  int failed = 0, installed = 0;
+  for (unsigned long limit = 4; limit <= 24; ++limit) {
+    SCOPED_TRACE("descriptors below " + std::to_string(limit));
+    tree.write(tree.cachePath().substr(tree.path().size() + 1), oldCache);
+    RunOptions options = bounded();
+    options.descriptorLimit = limit;
+    RunResult run = runOfferscanBinary(tree, {}, options);
+    if (run.status == 127) continue;  // too few even to load the program
+    if (run.status == 0) {
+      ++installed;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(decodedCache(tree).entries.size(), services);
+    } else {
+      ++failed;
+      EXPECT_EQ(run.status, 1);
+      // The path that could not be opened or listed, and why.
+      EXPECT_TRUE(run.err.starts_with("offerscan: ") && run.err.ends_with(": Too many open files.\n")) << run.err;
+      EXPECT_EQ(readFile(tree.cachePath()), oldCache);
+    }
+    EXPECT_FALSE(fileExists(tree.lockPath())) << run.err;
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(installed, 0);
+}
+
+// An I/O error reading a provider's file skips that provider with a
+// message, as any other unreadable provider; the rest are installed.
+TEST(Faults, AProviderFileThatFailsWithAnIOErrorIsSkippedWithAMessage) {
+  const std::string services = "home/Library/Services/";
+  for (std::string failing : {"Bad.plist", "Plain", "Bad.app/Info.plist", "ServicesMenu.strings"}) {
+    SCOPED_TRACE(failing);
+    TempTree tree;
+    addBundleProvider(tree, "home/Library/Services", 1);
+    tree.write(services + "Bad.plist", servicesPlist("badPlist"));
+    tree.write(services + "Plain", requestText("badPlain"));
+    tree.write(services + "Bad.app/Info.plist", servicesPlist("badBundle"));
+    tree.write(services + "Open.app/Info.plist",
+               "{ TPServices = ({ TPMessage = Open; TPPortName = P; TPSendTypes = (s); "
+               "TPMenuItem = { default = Open; French = Open; }; }); }");
+    tree.write(services + "Open.app/French.lproj/ServicesMenu.strings", "\"Open\" = \"Ouvrir\";\n");
+    RunOptions options = bounded();
+    options.program = OFFERSCAN_FAULTY_BINARY;
+    RunResult run = runOfferscanBinary(tree, {"pread", std::to_string(EIO), "/" + failing}, options);
+    EXPECT_EQ(run.status, 0);
+    std::string path = tree.home() + "/Library/Services/" + failing;
+    std::string provider = path;
+    if (failing == "Bad.app/Info.plist") provider = tree.home() + "/Library/Services/Bad.app";
+    // A strings file is skipped alone: the provider keeps its other titles.
+    if (failing == "ServicesMenu.strings") {
+      path = provider = tree.home() + "/Library/Services/Open.app/French.lproj/ServicesMenu.strings";
+    }
+    EXPECT_EQ(run.err, "Skipping file " + provider + " due to exception: TPFileReadException: " + path +
+                           ": Input/output error\n");
+    std::vector<std::string> expected = {"badBundle", "badPlist", "Open", "badPlain", "service1"};
+    if (failing == "Bad.plist") expected.erase(expected.begin() + 1);
+    if (failing == "Plain") expected.erase(expected.begin() + 3);
+    if (failing == "Bad.app/Info.plist") expected.erase(expected.begin());
+    DecodedCache cache = decodedCache(tree);
+    EXPECT_EQ(messages(cache), expected);
+    auto open = std::find_if(cache.entries.begin(), cache.entries.end(),
+                             [](const DecodedEntry& e) { return e.message == "Open"; });
+    ASSERT_NE(open, cache.entries.end());
+    EXPECT_EQ(open->menuItems.size(), failing == "ServicesMenu.strings" ? 2u : 3u);
+  }
+}
+
+// Under a file-size limit below the image, the write fails (no SIGXFSZ
+// ends the run): status 1, the message, no lock, and the old cache.
+TEST(Faults, AWritePastTheFileSizeLimitFailsTheRun) {
+  TempTree tree;
+  const std::string oldCache = installCacheOfBundles(tree, 2);
+  addBundleProviders(tree, 2, 200);
+  const unsigned long limit = 8192;
+  ASSERT_LT(oldCache.size(), limit);
+  RunOptions options = bounded();
+  options.fileSizeLimit = limit;
+  RunResult run = runOfferscanBinary(tree, {}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, couldNotCreate + "offerscan: " + tree.cachePath() + ": File too large.\n");
+  EXPECT_EQ(readFile(tree.cachePath()), oldCache);
+  EXPECT_FALSE(fileExists(tree.lockPath()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(tree.servicesDir()), fs::directory_iterator()), 1);
+  // Without the limit the same tree installs an image larger than it.
+  ASSERT_EQ(runOfferscanBinary(tree, {}, bounded()).status, 0);
+  EXPECT_GT(readValidCache(tree).size(), limit);
 }
 
 TEST(Faults, UnreadableProvidersAreSkippedAndTheRestInstalled) {

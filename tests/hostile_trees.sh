@@ -17,7 +17,7 @@ build=${2:-$root/build-asan}
 seed=${3:-$(date +%s)000}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DOFFERSCAN_SANITIZE=ON -DOFFERSCAN_PROFILE=OFF >/dev/null
+  -DOFFERSCAN_SANITIZE=ON -DOFFERSCAN_PROFILE=OFF -DOFFERSCAN_TESTS=ON >/dev/null
 ninja -C "$build" -j2 offerscan offerscan-inspect offerscan_tests
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -4,7 +4,8 @@
 # another program would: a C program built with only the flags of
 # "pkg-config --cflags --libs offercache", and a CMake project that finds
 # the package (shared and static), each run on a cache made from
-# examples/Services. Also checks what each install component holds.
+# examples/Services. Also checks what each install component holds, and
+# an install with another prefix than the configured one.
 # Usage: install_check.sh BUILD_DIR SOURCE_DIR [EXTRA_CFLAGS]
 set -eu
 build=$1
@@ -40,19 +41,19 @@ OFFERCACHE_1@offercache_spell_checkers OFFERCACHE_1@offercache_title "
 others=$(objdump -T "$so" | awk '$4 == ".text" && $NF !~ /^offercache_/' | head -3)
 [ -z "$others" ] || fail "exports more than its calls: $others"
 
-# The components the packages are made of.
-DESTDIR=$work/runtime cmake --install "$build" --component runtime >/dev/null
-runtime=$(cd "$work/runtime" && find . -type f -o -type l | sed 's|.*/||' | sort | tr '\n' ' ')
-# The programs go with the library: one runtime package.
+# The components the packages are made of: runtime (the programs), library
+# (the shared library alone), development.
+files_of() {
+  DESTDIR=$work/$1 cmake --install "$build" --component "$1" >/dev/null
+  (cd "$work/$1" && find . -type f -o -type l | sed 's|.*/||' | sort | tr '\n' ' ')
+}
+runtime=$(files_of runtime)
 case " $runtime" in
-  *" liboffercache.so.1 liboffercache.so.1.1 "*) ;;
-  *) fail "runtime component lacks the library: $runtime" ;;
+  *liboffercache* | *" offercache.h "*) fail "runtime component holds library files: $runtime" ;;
 esac
-case " $runtime" in
-  *" liboffercache.so "* | *" liboffercache.a "* | *" offercache.h "*) fail "runtime component holds development files: $runtime" ;;
-esac
-DESTDIR=$work/development cmake --install "$build" --component development >/dev/null
-development=$(cd "$work/development" && find . -type f -o -type l | sed 's|.*/||' | sort | tr '\n' ' ')
+library=$(files_of library)
+[ "$library" = "liboffercache.so.1 liboffercache.so.1.1 " ] || fail "library component holds: $library"
+development=$(files_of development)
 case "$development" in
   *liboffercache.so.1*) fail "development component holds the runtime library: $development" ;;
 esac
@@ -64,13 +65,33 @@ for file in liboffercache.so liboffercache.a offercache.h offercache.pc offercac
   esac
 done
 
+# Installed with another prefix than the configured one: every file lands
+# under that prefix, the service runs the program installed there, each
+# completion is where its shell looks under a prefix other than /usr.
+other=$work/other/prefix
+DESTDIR=$work/moved cmake --install "$build" --prefix "$other" >/dev/null
+outside=$(cd "$work/moved" && find . ! -type d | grep -v "^\.$other/" || true)
+[ -z "$outside" ] || fail "installed outside the prefix $other: $outside"
+for file in lib/systemd/user/offerscan.path lib/systemd/user/offerscan.service \
+            share/bash-completion/completions/offerscan share/zsh/site-functions/_offerscan \
+            share/fish/vendor_completions.d/offerscan.fish; do
+  [ -f "$work/moved$other/$file" ] || fail "not installed under the prefix: $file"
+done
+grep -qx "ExecStart=$other/bin/offerscan" "$work/moved$other/lib/systemd/user/offerscan.service" ||
+  fail "the service does not run $other/bin/offerscan"
+
 mkdir -p "$work/home"
 HOME=$work/home TARN_ROOT=/nonexistent "$build/offerscan" "$source/examples/Services" >/dev/null
 expected=$(printf 'Compter les mots\tCtrl-W\nCount Lines\tCtrl-L')
 
 cp "$source/examples/services_menu.c" "$work/outside.c"
-flags=$(PKG_CONFIG_LIBDIR=$libdir/pkgconfig PKG_CONFIG_PATH= PKG_CONFIG_SYSROOT_DIR=$work/root \
-        pkg-config --cflags --libs offercache)
+# offercache.pc finds its prefix from where it lies: its paths lead into
+# the DESTDIR tree, though the build was configured for another prefix.
+flags=$(PKG_CONFIG_LIBDIR=$libdir/pkgconfig PKG_CONFIG_PATH= pkg-config --cflags --libs offercache)
+case "$flags" in
+  "-I$work/root"*" -L$work/root"*) ;;
+  *) fail "offercache.pc does not follow the install: $flags" ;;
+esac
 # shellcheck disable=SC2086
 cc $extra -o "$work/outside" "$work/outside.c" $flags
 # The example titles its menu in the languages of the user's locale.
@@ -81,9 +102,10 @@ out=$(run_menu "$work/outside")
 [ "$out" = "$expected" ] || fail "pkg-config program printed: $out"
 
 mkdir -p "$work/project"
+# A project in C alone: the static target brings the C++ runtime with it.
 cat >"$work/project/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
-project(outside C CXX)
+project(outside C)
 find_package(offercache 1.1 REQUIRED)
 add_executable(shared_menu ../outside.c)
 target_link_libraries(shared_menu PRIVATE offercache::offercache)
@@ -91,7 +113,7 @@ add_executable(static_menu ../outside.c)
 target_link_libraries(static_menu PRIVATE offercache::offercache_static)
 CMAKE
 cmake -S "$work/project" -B "$work/project/build" -DCMAKE_PREFIX_PATH="$work/root$prefix" \
-  -DCMAKE_C_FLAGS="$extra" -DCMAKE_CXX_FLAGS="$extra" -DCMAKE_EXE_LINKER_FLAGS="$extra" >/dev/null
+  -DCMAKE_C_FLAGS="$extra" -DCMAKE_EXE_LINKER_FLAGS="$extra" >/dev/null
 cmake --build "$work/project/build" >/dev/null
 for program in shared_menu static_menu; do
   out=$(run_menu "$work/project/build/$program")

@@ -3,16 +3,19 @@
 // before every call of the system-call table; the test lets one run at a
 // time go on. Every window between two calls of one run meets a whole other
 // run; every pair of windows of two runs, between calls that touch a name
-// other runs see (the lock, what a lock is renamed aside to, the cache),
+// other runs see (the lock and its flock, the cache),
 // meets a whole third run. Against no lock, a stale lock of every kind, and
-// a lock made stale while its run is stopped (a run slower than 60 seconds).
+// a lock dated 61 seconds back while its run is stopped (a run slower than
+// 60 seconds). A judge stopped at each step of its judgement, or killed
+// there.
 //
 // After every step the cache path holds the old cache or one run's
 // complete image. At the end every run has ended with status 0, or status
-// 1 and one of the two messages of a lock held by another; only a lock made
-// stale was taken over, and its run, if it had not yet looked, did not
-// install; no run that failed ever had its image installed; some run
-// installed; and nothing but the cache is left in the services directory.
+// 1 and one of the two messages of a lock held by another; a lock whose run
+// holds its flock was never taken over, however old; only a lock made
+// stale before its run took the flock was, and its run did not install; no
+// run that failed ever had its image installed; some run installed; and
+// nothing but the cache is left in the services directory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -232,7 +235,7 @@ TEST_F(Interleavings, EveryWindowOfOneRunMeetsAWholeRun) {
   for (StartLock lock : {StartLock::none, StartLock::staleFile, StartLock::staleLink, StartLock::stalePipe,
                          StartLock::staleDirectory}) {
     auto [sharedCalls, calls] = callsOfOneRun(lock);
-    EXPECT_GE(sharedCalls, lock == StartLock::none ? 6 : 10) << describe(lock);
+    EXPECT_GE(sharedCalls, lock == StartLock::none ? 6 : 9) << describe(lock);
     for (bool slow : {false, true}) {
       for (int k = 0; k <= calls; ++k) {
         Interleaving world(*images, lock, inMemory());
@@ -242,12 +245,21 @@ TEST_F(Interleavings, EveryWindowOfOneRunMeetsAWholeRun) {
                      (first->ended() ? "its end" : first->nextCall()) + " (call " + std::to_string(k) + ")");
         if (slow) world.makeLockStale({first.get()});
         bool checkToCome = first->holdsLockBeforeItsCheck();
+        bool flockHeld = first->holdsItsFlock();
         world.runWhole(2);
         bool tookOver = world.result(2).status == 0;
         world.finish(1, *first);
         world.check();
+        // A run that holds its flock is never run over, however old its
+        // lock: stopped anywhere (between its last look and its rename
+        // too), it installs and the other is refused.
+        if (flockHeld) {
+          EXPECT_EQ(world.result(2).status, 1);
+          EXPECT_EQ(world.result(2).err, lockRefused);
+          EXPECT_EQ(world.result(1).status, 0);
+        }
         // A run whose stale lock another run took over before it looked
-        // does not install.
+        // (before it took its flock) does not install.
         if (slow && checkToCome && tookOver) {
           EXPECT_EQ(world.result(1).err, lockTakenOver);
         }
@@ -299,30 +311,82 @@ TEST_F(Interleavings, EveryPairOfWindowsWithTheFirstRunSlow) { walkPairsOfWindow
 
 TEST_F(Interleavings, EveryPairOfWindowsWithTheSecondRunSlow) { walkPairsOfWindows(SlowRun::second); }
 
-// A run that found a lock stale renames it aside and judges it again
-// there: if it finds the lock fresh (its owner took over the stale one
-// meanwhile), it puts it back. The owner, looking for its lock in that
-// moment, waits for it instead of giving up, both before it installs and
-// when it removes its lock.
-TEST_F(Interleavings, AnOwnerWaitsWhileAnotherRunJudgesItsLock) {
-  for (bool releasing : {false, true}) {
-    SCOPED_TRACE(releasing ? "the owner removing its lock" : "the owner about to install");
-    Interleaving world(*images, StartLock::staleFile);
-    std::unique_ptr<SteppedRun> judge = world.start(2);
-    world.stepUntilBefore(*judge, "rename .lock ");
+// A run stopped between its last look at its lock and its rename, its
+// lock dated 61 seconds back (a run held up for more than a minute): the
+// next run is refused, whatever the lock's age, and the stopped run installs
+// its image; nothing is installed over a newer run's.
+TEST_F(Interleavings, ARunStoppedBetweenItsCheckAndItsRenameIsNotRunOver) {
+  Interleaving world(*images, StartLock::none);
+  std::unique_ptr<SteppedRun> slow = world.start(1);
+  world.stepUntilBefore(*slow, "rename .cache");
+  ASSERT_TRUE(slow->hasMade("lstat .lock")) << "the look comes before the rename";
+  world.makeLockStale({slow.get()});
+  world.runWhole(2);
+  EXPECT_EQ(world.result(2).err, lockRefused);
+  world.finish(1, *slow);
+  EXPECT_EQ(world.result(1).status, 0);
+  EXPECT_EQ(readFile(world.tree().cachePath()), (*images)[1]);
+  world.check();
+  ++walked;
+}
+
+// A judge stopped before each of its calls, from its first look at a lock
+// that a stopped owner holds to its end: the owner goes on and installs,
+// never waiting for the judge. A third run that comes while the judge is
+// stopped is refused; it never hangs.
+TEST_F(Interleavings, AJudgeStoppedMidJudgementHoldsNoOwnerUp) {
+  bool judgeEnded = false;
+  for (int k = 0; !judgeEnded; ++k) {
+    Interleaving world(*images, StartLock::none);
     std::unique_ptr<SteppedRun> owner = world.start(1);
-    world.stepUntilBefore(*owner, releasing ? "rename .cache" : "link ");
-    world.stepUntilBefore(*owner, "lstat .lock");
-    world.step(*judge);
-    ASSERT_TRUE(judge->nextCall().starts_with("lstat .lock.")) << judge->nextCall();
-    for (int i = 0; i < 6; ++i) world.step(*owner);
-    EXPECT_FALSE(owner->ended());
-    world.finish(2, *judge);
-    EXPECT_EQ(judge->result().err, lockRefused);
+    world.stepUntilBefore(*owner, "link ");
+    std::unique_ptr<SteppedRun> judge = world.start(2);
+    world.stepUntilBefore(*judge, "lstat .lock");
+    world.stepToCall(*judge, judge->calls() + k);
+    judgeEnded = judge->ended();
+    SCOPED_TRACE("judge stopped before " + (judgeEnded ? std::string("its end") : judge->nextCall()));
+    world.runWhole(3);
+    EXPECT_EQ(world.result(3).err, lockRefused);
     world.finish(1, *owner);
-    EXPECT_EQ(owner->result().status, 0);
+    EXPECT_EQ(world.result(1).status, 0);
+    // Refused, or, let go on only after the owner released its lock, built.
+    world.finish(2, *judge);
     world.check();
     ++walked;
+    if (HasFailure() || k > 100) return;
+  }
+}
+
+// A judge killed before each of its calls while it judges a stale lock of
+// several kinds: it leaves nothing under a name of its own (it moves no
+// lock), and whatever it left at the lock path (the stale lock, or its own
+// new lock, which its death released) goes stale and is taken over by the
+// next run, which removes the image a judge killed late left behind.
+TEST_F(Interleavings, AJudgeKilledMidJudgementLeavesNoLockUnderAnotherName) {
+  for (StartLock lock : {StartLock::staleFile, StartLock::staleLink, StartLock::staleDirectory}) {
+    int calls = callsOfOneRun(lock).second;
+    for (int k = 0; k < calls; ++k) {
+      Interleaving world(*images, lock, inMemory());
+      std::string where;
+      {
+        std::unique_ptr<SteppedRun> judge = world.start(1);
+        world.stepToCall(*judge, k);
+        where = judge->ended() ? "its end" : judge->nextCall();
+      }  // killed
+      SCOPED_TRACE(std::string(describe(lock)) + ": judge killed before " + where + " (call " + std::to_string(k) +
+                   ")");
+      const std::string cacheName = fs::path(world.tree().cachePath()).filename().string();
+      for (const fs::directory_entry& entry : fs::directory_iterator(world.tree().servicesDir())) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == ".lock" || name.starts_with(cacheName)) << name;
+      }
+      ageLock(world.tree());
+      world.runWhole(2);
+      EXPECT_EQ(world.result(2).status, 0) << world.result(2).err;
+      world.check();
+      ++walked;
+      if (HasFailure()) return;
+    }
   }
 }
 

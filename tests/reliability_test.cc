@@ -5,6 +5,7 @@
 // only its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -14,8 +15,11 @@
 #include <random>
 #include <set>
 #include <span>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 #include "cache/cache_check.h"
@@ -185,7 +189,7 @@ TEST(Reliability, RunsInterruptedAtRandomMomentsLeaveNoLock) {
 
 // A run stopped before each of its calls in turn meets a signal there. It
 // dies of it, its lock gone; when another run took the lock over first (as
-// after 60 seconds), that run's lock stays.
+// after 60 seconds, before the run took its flock), that run's lock stays.
 TEST(Reliability, ASignalAtEachStepRemovesOnlyTheRunsOwnLock) {
   TempTree base;
   addBundleProviders(base, 0, 4);
@@ -213,10 +217,21 @@ TEST(Reliability, ASignalAtEachStepRemovesOnlyTheRunsOwnLock) {
       bool holdsLock = run.hasMade("fstat") && fileExists(tree.lockPath());
       struct stat other = {};
       if (takenOver && holdsLock) {
-        // What a run that found the lock stale does, in one step here.
-        ASSERT_EQ(::unlink(tree.lockPath().c_str()), 0);
-        tree.write("home/.plinth/services/.lock", "");
-        ASSERT_EQ(::lstat(tree.lockPath().c_str(), &other), 0);
+        // What a run that found the lock stale does, in one step here: only
+        // when the run does not hold its flock yet (a judge's shared flock
+        // fails while it does).
+        int judged = ::open(tree.lockPath().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(judged, 0);
+        bool held = ::flock(judged, LOCK_SH | LOCK_NB) != 0;
+        ::close(judged);
+        EXPECT_EQ(held, run.hasMade("flock .lock exclusive"));
+        if (held) {
+          holdsLock = false;
+        } else {
+          ASSERT_EQ(::unlink(tree.lockPath().c_str()), 0);
+          tree.write("home/.plinth/services/.lock", "");
+          ASSERT_EQ(::lstat(tree.lockPath().c_str(), &other), 0);
+        }
       }
       bool endedBefore = run.ended();
       bool checkToCome = run.holdsLockBeforeItsCheck();
@@ -241,6 +256,68 @@ TEST(Reliability, ASignalAtEachStepRemovesOnlyTheRunsOwnLock) {
     }
   }
   std::cout << "signals met at " << walked << " steps\n";
+}
+
+// The process id of a child that has ended: a process that no longer
+// exists.
+pid_t goneProcess() {
+  pid_t child = ::fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// A run killed between naming its image and renaming it leaves the image
+// under its own name, and its lock; a judge of an earlier version left a
+// lock under a name of its own. The next run that holds the lock removes
+// what runs that are gone left, silently unless -v; names of a live
+// process, and names of another form, stay.
+TEST(Reliability, LeftoversOfRunsThatAreGoneAreRemoved) {
+  for (bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "-v" : "no option");
+    TempTree tree;
+    addBundleProviders(tree, 0, 3);
+    ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
+    const std::string cacheName = std::filesystem::path(tree.cachePath()).filename().string();
+    std::string killedImage;
+    {
+      SteppedRun killed(tree, {}, 1);
+      killed.stepUntilBefore("rename .cache");
+      ASSERT_FALSE(killed.ended());
+      for (const std::string& name : leftBeside(tree)) {
+        if (name.starts_with(cacheName + ".")) killedImage = name;
+      }
+    }  // killed
+    ASSERT_NE(killedImage, "") << "no image under a name of the run's own";
+    ageFile(tree.lockPath(), 61);
+    const std::string gone = std::to_string(goneProcess());
+    const std::string live = std::to_string(::getpid());
+    const std::string dir = "home/.plinth/services/";
+    tree.write(dir + ".lock." + gone + "-00000000000000ff", "");
+    tree.mkdir(dir + ".lock." + gone + "-0000000000000100");  // an empty lock directory moved aside
+    tree.write(dir + cacheName + "." + live + "-00000000000000ff", "a live run's");
+    tree.write(dir + cacheName + "." + gone + "-123", "not of the form");
+    tree.write(dir + ".lock." + gone + "-00000000000000FF", "not of the form");
+
+    RunResult run = runOfferscanBinary(tree, verbose ? std::vector<std::string>{"-v"} : std::vector<std::string>{});
+    EXPECT_EQ(run.status, 0);
+    std::vector<std::string> removed = {killedImage, ".lock." + gone + "-00000000000000ff",
+                                        ".lock." + gone + "-0000000000000100"};
+    std::sort(removed.begin(), removed.end());
+    std::string said;
+    for (const std::string& name : removed) {
+      said += "offerscan: removed " + tree.servicesDir() + "/" + name + ", left by a run that is gone.\n";
+    }
+    EXPECT_EQ(run.err, verbose ? said : "");
+    std::vector<std::string> left = leftBeside(tree);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> kept = {".lock." + gone + "-00000000000000FF", cacheName + "." + gone + "-123",
+                                     cacheName + "." + live + "-00000000000000ff"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(decodedCache(tree).entries.size(), 3u);
+  }
 }
 
 }  // namespace

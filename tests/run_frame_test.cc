@@ -5,13 +5,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "driver/command_line.h"
 #include "offerscan_version.h"
 #include "provider_fixtures.h"
 #include "run_helper.h"
+#include "stepped_run.h"
 
 namespace {
 
@@ -129,7 +135,9 @@ TEST(RunFrame, LocksOfEveryKindAreJudgedOnThemselves) {
                                "dangling link", "link to itself", "link to a file"};
   for (Kind kind : {Kind::file, Kind::emptyDirectory, Kind::fullDirectory, Kind::pipe, Kind::dangling, Kind::loop,
                     Kind::linkToFile}) {
-    for (double age : {5.0, 120.0}) {
+    // Dated in the past, or ahead of now (the clock set back after a crash):
+    // more than 60 seconds either way is stale.
+    for (double age : {5.0, 120.0, -30.0, -3 * 3600.0}) {
       SCOPED_TRACE(std::string(names[static_cast<int>(kind)]) + ", " + std::to_string(age) + " s old");
       TempTree tree;
       tree.mkdir("home/.plinth/services");
@@ -147,7 +155,7 @@ TEST(RunFrame, LocksOfEveryKindAreJudgedOnThemselves) {
       ageFile(target, 3);  // what a link names is fresh: only the link's own age counts
       ageFile(lock, age);
       RunResult run = runOfferscanBinary(tree, {});
-      bool stale = age > 60;
+      bool stale = std::abs(age) > 60;
       if (stale && kind != Kind::fullDirectory) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
@@ -156,7 +164,9 @@ TEST(RunFrame, LocksOfEveryKindAreJudgedOnThemselves) {
       } else {
         EXPECT_EQ(run.status, 1);
         // A directory with something in it is no lock a run makes: kept.
-        EXPECT_EQ(run.err, stale ? "offerscan: error creating lock file.\n"
+        // It stays where it is, named with the reason it cannot go.
+        EXPECT_EQ(run.err, stale ? "offerscan: error creating lock file.\nofferscan: " + lock +
+                                       ": Directory not empty.\n"
                                  : "offerscan: someone else is already making services.\n");
         EXPECT_FALSE(fileExists(tree.cachePath()));
         EXPECT_TRUE(fileExists(lock));
@@ -180,6 +190,69 @@ TEST(RunFrame, LocksOfEveryKindAreJudgedOnThemselves) {
   }
 }
 
+// A lock whose run still holds its flock is never stale, however old or
+// however far ahead its date: the run is refused and the lock stays. Once
+// the flock is gone (its run died), the same lock is taken over.
+TEST(RunFrame, ALockItsRunStillHoldsIsNeverTakenOver) {
+  for (double age : {120.0, -3 * 3600.0, 5.0}) {
+    SCOPED_TRACE(std::to_string(age) + " s old");
+    TempTree tree;
+    tree.write("home/.plinth/services/.lock", "");
+    int held = ::open(tree.lockPath().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    ageFile(tree.lockPath(), age);
+    struct stat before, after;
+    ASSERT_EQ(::lstat(tree.lockPath().c_str(), &before), 0);
+    RunResult run = runOfferscanBinary(tree, {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "offerscan: someone else is already making services.\n");
+    ASSERT_EQ(::lstat(tree.lockPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(fileExists(tree.cachePath()));
+    ::close(held);
+    RunResult again = runOfferscanBinary(tree, {});
+    EXPECT_EQ(again.status, std::abs(age) > 60 ? 0 : 1);
+    EXPECT_EQ(fileExists(tree.lockPath()), std::abs(age) <= 60);
+  }
+}
+
+// A lock the run made under a umask that leaves its owner nothing is still
+// one a judge can open for its flock: a run that holds it is never taken
+// for gone.
+TEST(RunFrame, ALockMadeUnderAnyUmaskCanBeJudged) {
+  TempTree tree;
+  tree.mkdir("home/.plinth/services");
+  RunOptions options = asUnprivilegedUser();
+  if (options.uid >= 0) chownTree(tree.home(), options.uid);
+  options.umask = 0777;
+  options.program = OFFERSCAN_STEPPED_BINARY;
+  const std::string trace = tree.home() + "/.trace";
+  StartedRun owner = startOfferscanBinary(tree, {trace}, options);
+  // Stopped before each of its calls: let it go until it holds its flock.
+  int status = 0;
+  for (;;) {
+    ASSERT_EQ(::waitpid(owner.pid, &status, WUNTRACED), owner.pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    std::string calls = readFile(trace);
+    if (calls.find("flock .lock exclusive\n") != std::string::npos && !calls.ends_with("flock .lock exclusive\n")) break;
+    ::kill(owner.pid, SIGCONT);
+  }
+  struct stat info;
+  ASSERT_EQ(::stat(tree.lockPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0600, 0600u);
+  ageFile(tree.lockPath(), 120);
+  RunOptions judge = asUnprivilegedUser();
+  RunResult run = runOfferscanBinary(tree, {}, judge);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "offerscan: someone else is already making services.\n");
+  ::kill(owner.pid, SIGKILL);
+  ::kill(owner.pid, SIGCONT);
+  ::waitpid(owner.pid, &status, 0);
+  ::unlink(owner.outPath.c_str());
+  ::unlink(owner.errPath.c_str());
+}
+
 TEST(RunFrame, MissingServicesDirectoryIsCreated) {
   TempTree tree;
   ASSERT_FALSE(fileExists(tree.servicesDir()));
@@ -188,6 +261,25 @@ TEST(RunFrame, MissingServicesDirectoryIsCreated) {
   struct stat info;
   ASSERT_EQ(::stat(tree.servicesDir().c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+// A services directory swapped for a symbolic link the moment after the run
+// made it (in a parent that another user may write): the run changes no
+// mode through the link, so the file it names keeps its own.
+TEST(RunFrame, ADirectorySwappedForALinkAfterItIsMadeKeepsItsTargetAlone) {
+  TempTree tree;
+  const std::string victim = tree.write("victim", "mine", 0400);
+  SteppedRun run(tree, {}, 1);
+  run.stepUntilBefore("after mkdir services");
+  ASSERT_FALSE(run.ended());
+  ASSERT_EQ(::rmdir(tree.servicesDir().c_str()), 0);
+  ASSERT_EQ(::symlink(victim.c_str(), tree.servicesDir().c_str()), 0);
+  run.finish();
+  EXPECT_EQ(run.result().status, 1);
+  struct stat info;
+  ASSERT_EQ(::stat(victim.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0400u);
+  EXPECT_EQ(readFile(victim), "mine");
 }
 
 TEST(RunFrame, CommandLineDirectoriesThatCannotBeListedAreNamedAndTheRunGoesOn) {
@@ -223,7 +315,8 @@ TEST(RunFrame, UnwritableServicesDirectoryKeepsTheOldCache) {
   ::chmod(tree.servicesDir().c_str(), 0555);
   RunResult run = runOfferscanBinary(tree, {}, asUnprivilegedUser());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "offerscan: could not create cache file.\n");
+  EXPECT_EQ(run.err, "offerscan: could not create cache file.\nofferscan: " + tree.servicesDir() +
+                         ": Permission denied.\n");
   EXPECT_EQ(readFile(tree.cachePath()), "OLD");
   EXPECT_FALSE(fileExists(tree.lockPath()));
 }
@@ -233,7 +326,8 @@ TEST(RunFrame, HomeThatDoesNotExistFailsCleanly) {
   ::rmdir(tree.home().c_str());
   RunResult run = runOfferscanBinary(tree, {});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "offerscan: could not create cache file.\n");
+  EXPECT_EQ(run.err, "offerscan: could not create cache file.\nofferscan: " + tree.servicesDir() +
+                         ": No such file or directory.\n");
   EXPECT_FALSE(fileExists(tree.home()));  // the run never makes a home directory
 }
 

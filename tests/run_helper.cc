@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -80,6 +81,14 @@ StartedRun startOfferscanBinary(const TempTree& tree, const std::vector<std::str
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) _exit(125);
     if (options.timeLimitSeconds != 0) ::alarm(options.timeLimitSeconds);  // survives the exec
     if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
+    if (options.fileSizeLimit != 0) {
+      struct rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+    }
+    if (options.descriptorLimit != 0) {
+      struct rlimit limit = {options.descriptorLimit, options.descriptorLimit};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
+    }
     std::vector<char*> argv;
     std::string program = options.program.empty() ? OFFERSCAN_BINARY : options.program;
     argv.push_back(program.data());

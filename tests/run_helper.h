@@ -56,6 +56,11 @@ struct RunOptions {
   /// A descriptor of the test's (of /dev/full, or of a pipe) that becomes
   /// the run's standard output instead of a file that collects it.
   int standardOutput = -1;
+  /// When not 0, the largest file the run may write (RLIMIT_FSIZE), in bytes.
+  unsigned long fileSizeLimit = 0;
+  /// When not 0, the run may have descriptors below this number only
+  /// (RLIMIT_NOFILE): as if its parent had left all others open.
+  unsigned long descriptorLimit = 0;
 };
 
 /// A run started in the background.

@@ -65,8 +65,25 @@ bool SteppedRun::hasMade(const std::string& call) const {
   return std::any_of(made_.begin(), made_.end(), [&](const std::string& c) { return c.starts_with(call); });
 }
 
+// A create that succeeded is followed by the look at the new file (fstat);
+// one that failed, by the look at what is at the lock path (lstat).
+bool SteppedRun::createdLock() const {
+  auto create = std::find_if(made_.rbegin(), made_.rend(),
+                             [](const std::string& c) { return c.starts_with("open .lock create"); });
+  if (create == made_.rend()) return false;
+  const std::string& after = create == made_.rbegin() ? next_ : *(create - 1);
+  return after.starts_with("fstat");
+}
+
 bool SteppedRun::holdsLockBeforeItsCheck() const {
-  return hasMade("fstat") && !hasMade("rename .cache") && !next_.starts_with("rename .cache");
+  return createdLock() && !hasMade("rename .cache") && !next_.starts_with("rename .cache");
+}
+
+bool SteppedRun::holdsItsFlock() const {
+  auto flock = std::find_if(made_.rbegin(), made_.rend(),
+                            [](const std::string& c) { return c == "flock .lock exclusive"; });
+  return !ended_ && flock != made_.rend() &&
+         std::none_of(made_.rbegin(), flock, [](const std::string& c) { return c == "unlink .lock"; });
 }
 
 bool SteppedRun::nextCallIsShared() const {

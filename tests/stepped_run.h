@@ -43,9 +43,13 @@ class SteppedRun {
 
   /// Whether the run has made a call that begins with call.
   bool hasMade(const std::string& call) const;
-  /// Whether the run holds a lock and has not yet looked whether it still
-  /// does before it installs.
+  /// Whether the run has created its lock file (its exclusive open of the
+  /// lock path succeeded) and has not yet looked whether it still holds it
+  /// before it installs.
   bool holdsLockBeforeItsCheck() const;
+  /// Whether the run holds the flock on its lock file and has not yet
+  /// removed its lock: no other run may take the lock over now.
+  bool holdsItsFlock() const;
   /// The calls on names other runs see that the run has made.
   int sharedCalls() const { return sharedCalls_; }
   /// The calls the run has made.
@@ -53,6 +57,7 @@ class SteppedRun {
 
  private:
   bool nextCallIsShared() const;
+  bool createdLock() const;
   void waitForStop();
 
   int number_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "driver/provider_search.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "driver/request_data.h"
@@ -27,22 +28,37 @@ namespace {
 // The entry under construction: one record for the whole run.
 TRRMEntry newEntry;
 
+// The search itself, in its order; running out of descriptors or memory
+// raises out of it.
+void searchInOrder(const uint8_t* applicationListBytes, std::size_t applicationListLength,
+                   const std::vector<TPString>& extraSearchPaths, const std::vector<TPString>& platformProviders);
+
+// Called while the exception that skips path is being handled.
+void skipFile(const TPString& path) {
+  try {
+    TPString description = TPDescriptionOfCurrentException();
+    TPLog("Skipping file %@ due to exception: %@", path, description);
+    reportFileSkipped(path, description);
+  } catch (...) {
+    // Too little memory even for the message: the walk goes on without it.
+  }
+}
+
 // Processes one provider inside the guard that keeps one bad provider from
 // ending the walk: whatever it raises, memory running out included, skips
-// it with a message. Only the end of the run passes.
+// it with a message. Only the end of the run passes, and running out of
+// descriptors (or of the kernel's memory for a file): the next provider
+// would fare no better, and a cache without them would pass for complete.
 void guardedProcessFile(const TPString& path) {
   try {
     processFile(path);
   } catch (const RunAborted&) {
     throw;
+  } catch (const TPException& exception) {
+    if (exception.name() == TPString(TPOutOfResourcesException)) throw;
+    skipFile(path);
   } catch (...) {
-    try {
-      TPString description = TPDescriptionOfCurrentException();
-      TPLog("Skipping file %@ due to exception: %@", path, description);
-      reportFileSkipped(path, description);
-    } catch (...) {
-      // Too little memory even for the message: the walk goes on without it.
-    }
+    skipFile(path);
   }
 }
 
@@ -74,6 +90,14 @@ ServiceFields normalisedFields(const TPObject& element) {
   return fields;
 }
 
+// The errors of a directory that is not there or not to be read: what a
+// missing directory means. Any other is a search the system could not carry
+// out.
+bool isAbsence(int error) {
+  return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ELOOP ||
+         error == ENAMETOOLONG;
+}
+
 }  // namespace
 
 void processFile(const TPString& path) {
@@ -87,8 +111,12 @@ void processFile(const TPString& path) {
   try {
     servicesList = servicesPLForFile(path, runnable, &isBundle, &plainFile);
   } catch (const TPException& exception) {
-    // A file too large to read skips the provider, with the guard's message.
-    if (exception.name() == TPString(TPFileTooLargeException)) throw;
+    // A file too large to read, or one the system failed to read, skips the
+    // provider, with the guard's message.
+    if (exception.name() == TPString(TPFileTooLargeException) || exception.name() == TPString(TPFileReadException) ||
+        exception.name() == TPString(TPOutOfResourcesException)) {
+      throw;
+    }
     servicesList = std::nullopt;  // counts as no property list
   } catch (const TRError&) {
     servicesList = std::nullopt;
@@ -121,8 +149,17 @@ void processFile(const TPString& path) {
 }
 
 bool processDirectory(const TPString& directory) {
-  std::optional<std::vector<TPString>> names = TPFileManager::defaultManager().directoryContentsAtPath(directory);
-  if (!names) return false;
+  int error = 0;
+  std::optional<std::vector<TPString>> names =
+      TPFileManager::defaultManager().directoryContentsAtPath(directory, &error);
+  if (!names) {
+    if (isAbsence(error)) return false;
+    // An I/O error, or any other the system gives for a directory that is
+    // there: a search that went on would install a cache without this
+    // directory's providers. (Running out of descriptors or memory raises.)
+    TPLog("offerscan: %@: %s.", directory, std::strerror(error));
+    throw RunAborted(1);
+  }
   // Every provider's files are looked up from the directory itself.
   std::optional<TPPathAnchor> anchor;
   if (directory.canBeConvertedToEncoding(TPString::defaultCStringEncoding())) {
@@ -137,6 +174,19 @@ bool processDirectory(const TPString& directory) {
 
 void searchProviders(const uint8_t* applicationListBytes, std::size_t applicationListLength,
                      const std::vector<TPString>& extraSearchPaths, const std::vector<TPString>& platformProviders) {
+  try {
+    searchInOrder(applicationListBytes, applicationListLength, extraSearchPaths, platformProviders);
+  } catch (const TPException& exception) {
+    if (exception.name() != TPString(TPOutOfResourcesException)) throw;
+    TPLog("offerscan: %@.", exception.reason());
+    throw RunAborted(1);
+  }
+}
+
+namespace {
+
+void searchInOrder(const uint8_t* applicationListBytes, std::size_t applicationListLength,
+                   const std::vector<TPString>& extraSearchPaths, const std::vector<TPString>& platformProviders) {
   inServicesDir = false;
   processApplicationList(applicationListBytes, applicationListLength);
   for (const TPString& provider : platformProviders) guardedProcessFile(provider);
@@ -157,3 +207,5 @@ void searchProviders(const uint8_t* applicationListBytes, std::size_t applicatio
     if (!processDirectory(directory)) TPLog("offerscan: can't read directory %@.", directory);
   }
 }
+
+}  // namespace

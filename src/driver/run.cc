@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "driver/run.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include "cache/processor_suffix.h"
 #include "driver/command_line.h"
 #include "driver/request_data.h"
+#include "driver/run_leftovers.h"
 #include "driver/run_install.h"
 #include "driver/run_lock.h"
 #include "driver/run_signals.h"
@@ -21,6 +24,7 @@
 #include "platform/tp_format.h"
 #include "platform/tp_process.h"
 #include "platform/tp_regular_file.h"
+#include "platform/tp_system_calls.h"
 #include "platform/tr_vm.h"
 
 namespace {
@@ -29,12 +33,15 @@ constexpr int userPriority = 16;
 
 // Creates one of the run's own directories. Its owner can always list,
 // enter and write it, whatever the umask says: a services directory that
-// the run cannot write into would fail every later run.
+// the run cannot write into would fail every later run. The mode is given to
+// mkdir with the umask set aside for that one call, so no chmod by path
+// follows: in a parent that another user may write, a link swapped in for
+// the new directory would have its target's mode changed.
 void createOwnDirectory(const TPString& path) {
-  if (!TPFileManager::defaultManager().createDirectoryAtPath(path)) return;
-  std::string name = path.fileSystemRepresentation();
-  struct stat info;
-  if (::stat(name.c_str(), &info) == 0) ::chmod(name.c_str(), (info.st_mode & 07777) | S_IRWXU);
+  if (!path.canBeConvertedToEncoding(TPString::defaultCStringEncoding())) return;
+  mode_t mask = ::umask(0);
+  TPSystemCallTable().mkdir(path.fileSystemRepresentation().c_str(), (0755 & ~mask) | S_IRWXU);
+  ::umask(mask);
 }
 
 // Creates the user services directory, and the per-user directory above it
@@ -66,6 +73,8 @@ bool standardOutputWritten() { return std::fflush(stdout) == 0 && !std::ferror(s
 // list too large to read is skipped with a message, as a provider would be.
 std::optional<TPData> readApplicationList(const RunPaths& paths) {
   if (!TPFileManager::defaultManager().isReadableFileAtPath(paths.applicationListPath)) return std::nullopt;
+  // Running out of descriptors or memory raises to the caller: that is no
+  // list to skip.
   std::optional<TPRegularFile> file = TPRegularFile::openAtPath(paths.applicationListPath);
   if (!file) return std::nullopt;
   try {
@@ -91,6 +100,9 @@ RunPaths runPathsFor(const TPString& servicesDirectory) {
 int runOfferscan(const std::vector<TPString>& arguments) {
   TPAutoreleasePool pool;
   task_priority(task_self_, userPriority, true);
+  // A write past the file-size limit is a failed write, reported and
+  // cleaned up as any other, not the end of the process.
+  ::signal(SIGXFSZ, SIG_IGN);
 
   if (processCmdLineArgs(arguments)) return 0;
   if (!TPHomeDirectory()) {
@@ -106,7 +118,13 @@ int runOfferscan(const std::vector<TPString>& arguments) {
   // A failure here shows up later, as a failure to lock or to install.
   createServicesDirectory(paths.servicesDirectory);
 
-  std::optional<TPData> applicationList = readApplicationList(paths);
+  std::optional<TPData> applicationList;
+  try {
+    applicationList = readApplicationList(paths);
+  } catch (const TPException& exception) {
+    TPLog("offerscan: %@.", exception.reason());  // out of descriptors or memory
+    return 1;
+  }
 
   if (!debug) {
     blockRunSignals();
@@ -114,6 +132,7 @@ int runOfferscan(const std::vector<TPString>& arguments) {
     if (outcome == LockOutcome::held) catchRunSignals();
     unblockRunSignals();
     if (outcome == LockOutcome::refused) return 1;
+    if (outcome == LockOutcome::held) removeLeftovers(paths, verbose);
   }
 
   TPMutableData image = TPMutableData::dataWithCapacity(1024);

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "driver/run_failure.h"
 #include "driver/run_lock.h"
 #include "driver/unique_name.h"
 #include "platform/tp_format.h"
@@ -26,6 +28,14 @@ struct ImageFile {
   std::string name;
 };
 
+// Where an install failed and why: the path the failing call was on (the
+// services directory for a file that could not be made there, the cache
+// path for one that could not be written or moved there) and its errno.
+struct Failure {
+  std::string path;
+  int error = 0;
+};
+
 ImageFile createImageFile(const std::string& directory, const std::string& cachePath) {
   ImageFile file;
   file.name = uniqueNameBeside(cachePath);
@@ -42,6 +52,15 @@ ImageFile createImageFile(const std::string& directory, const std::string& cache
   file.fd = TPSystemCallTable().open(file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   file.named = file.fd >= 0;
   return file;
+}
+
+// The installed cache is read and replaced by its owner whatever the umask:
+// a cache of mode 000 would pass for installed and be read by no one.
+void makeOwnerReadWrite(int fd) {
+  struct stat info;
+  if (TPSystemCallTable().fstat(fd, &info) == 0 && (info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) {
+    ::fchmod(fd, (info.st_mode & 07777) | S_IRUSR | S_IWUSR);
+  }
 }
 
 // Gives the written anonymous file its name beside the cache.
@@ -74,6 +93,12 @@ int notInstalled(const ImageFile& file, const char* message) {
   return 1;
 }
 
+int notInstalled(const ImageFile& file, const char* message, const Failure& failure) {
+  if (file.named) TPSystemCallTable().unlink(file.name.c_str());
+  logSystemFailure(message, failure.path, failure.error);
+  return 1;
+}
+
 }  // namespace
 
 int installCache(const TPMutableData& image, const RunPaths& paths) {
@@ -81,18 +106,31 @@ int installCache(const TPMutableData& image, const RunPaths& paths) {
   std::string directory = paths.servicesDirectory.fileSystemRepresentation();
   std::string cachePath = paths.cachePath.fileSystemRepresentation();
   ImageFile file = createImageFile(directory, cachePath);
-  if (file.fd < 0) return notInstalled(file, couldNotCreate);
-  bool written = image.writeToFileDescriptor(file.fd) && TPSystemCallTable().fsync(file.fd) == 0;
-  if (written && file.anonymous) written = nameImageFile(file, cachePath);
-  written = TPSystemCallTable().close(file.fd) == 0 && written;
-  if (!written) return notInstalled(file, couldNotCreate);
+  if (file.fd < 0) return notInstalled(file, couldNotCreate, {directory, errno});
+  makeOwnerReadWrite(file.fd);
+  Failure failure;
+  auto failed = [&failure](const std::string& path) {
+    if (failure.error == 0) failure = {path, errno};
+    return false;
+  };
+  bool written = (image.writeToFileDescriptor(file.fd) || failed(cachePath)) &&
+                 (TPSystemCallTable().fsync(file.fd) == 0 || failed(cachePath));
+  if (written && file.anonymous) written = nameImageFile(file, cachePath) || failed(directory);
+  written = (TPSystemCallTable().close(file.fd) == 0 || failed(cachePath)) && written;
+  if (!written) return notInstalled(file, couldNotCreate, failure);
   // Looked at as late as can be: a run whose lock another run took over
-  // (after 60 seconds) leaves the cache to that run.
-  if (lockTakenOver()) {
-    return notInstalled(file, "offerscan: lock taken over by another run; cache not installed.");
+  // leaves the cache to that run. (While this run holds its flock no other
+  // run takes it; only a run that could not take its flock can lose it.)
+  switch (lockState()) {
+    case LockState::own: break;
+    case LockState::takenOver:
+      return notInstalled(file, "offerscan: lock taken over by another run; cache not installed.");
+    case LockState::unknown:
+      return notInstalled(file, "offerscan: can't stat lock file.",
+                          {paths.lockPath.fileSystemRepresentation(), errno});
   }
   if (TPSystemCallTable().rename(file.name.c_str(), cachePath.c_str()) != 0) {
-    return notInstalled(file, couldNotCreate);
+    return notInstalled(file, couldNotCreate, {cachePath, errno});
   }
   flushDirectory(directory);
   return 0;

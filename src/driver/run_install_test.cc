@@ -8,13 +8,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/run.h"
 #include "driver/run_install.h"
@@ -95,18 +99,15 @@ int faultyRename(const char* from, const char* to) {
   if (result == 0 && plan.fired && plan.cachePath == to) plan.installedAfterFault = true;
   return result;
 }
-int faultyRenameNoReplace(const char* from, const char* to) {
-  return failsNow("rename without replacing") ? -1 : real.renameNoReplace(from, to);
-}
 int faultyLink(const char* from, const char* to) { return failsNow("link") ? -1 : real.link(from, to); }
 int faultyUnlink(const char* path) { return failsNow("unlink") ? -1 : real.unlink(path); }
 int faultyRmdir(const char* path) { return failsNow("rmdir") ? -1 : real.rmdir(path); }
 int faultyMkdir(const char* path, mode_t mode) { return failsNow("mkdir") ? -1 : real.mkdir(path, mode); }
 
 // Looking at files does not fail: only the calls that change them.
-const TPSystemCalls faulty = {faultyOpen, faultyWrite,  faultyFsync, faultyClose, faultyRename,
-                              faultyRenameNoReplace, faultyLink, faultyUnlink, faultyRmdir, faultyMkdir,
-                              ::lstat,    ::fstat,      ::nanosleep};
+const TPSystemCalls faulty = {faultyOpen,   faultyWrite, faultyFsync, faultyClose, faultyRename, faultyLink,
+                              faultyUnlink, faultyRmdir, faultyMkdir, ::lstat,     ::fstat,      ::nanosleep,
+                              ::flock,      ::getdents64, ::pread};
 
 std::string contents(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -175,7 +176,18 @@ class InstallUnderFaults : public testing::Test {
       EXPECT_FALSE(plan.installedAfterFault) << "installed although the " << plan.firedOn << " failed";
       // A failure reported as success, or a success reported as failure, is a fault.
       EXPECT_EQ(outcome.status, installed ? 0 : 1);
-      EXPECT_EQ(outcome.messages, installed ? "" : "offerscan: could not create cache file.\n");
+      // The failure's line, then where it happened and the system's text for
+      // the error: the services directory when a file could not be made
+      // there, else the cache path.
+      if (installed) {
+        EXPECT_EQ(outcome.messages, "");
+      } else {
+        const std::string where = ": " + std::string(std::strerror(error)) + ".\n";
+        const std::string first = "offerscan: could not create cache file.\nofferscan: ";
+        EXPECT_TRUE(outcome.messages == first + directory.string() + where ||
+                    outcome.messages == first + paths.cachePath.fileSystemRepresentation() + where)
+            << outcome.messages;
+      }
       std::vector<std::string> left;
       for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
         std::string name = entry.path().filename().string();
@@ -236,6 +248,80 @@ TEST_F(InstallUnderFaults, AnInterruptedWriteIsRetried) {
     EXPECT_EQ(outcome.status, 0) << n;
     EXPECT_EQ(contents(paths.cachePath.fileSystemRepresentation()), newImage);
   }
+}
+
+// An error looking at the lock is reported as that error, with the lock's
+// path, never as a lock another run took over: when the run judges a lock
+// it found (lstat, or fstat of the open lock), and when it looks at its own
+// just before it installs (then nothing is installed).
+int failingCall = 0;  // 1: lstat, 2: fstat
+int lookError = 0;
+int lstatFailing(const char* path, struct stat* info) {
+  if (failingCall == 1) {
+    errno = lookError;
+    return -1;
+  }
+  return ::lstat(path, info);
+}
+int fstatFailing(int fd, struct stat* info) {
+  if (failingCall == 2) {
+    errno = lookError;
+    return -1;
+  }
+  return ::fstat(fd, info);
+}
+
+TEST(LockJudging, AnErrorLookingAtTheLockIsReportedAsItself) {
+  fs::path directory = fs::temp_directory_path() / ("offerscan-judging-" + std::to_string(::getpid()));
+  for (int error : {EIO, EACCES}) {
+    for (int call : {1, 2}) {
+      SCOPED_TRACE(std::string(call == 1 ? "lstat" : "fstat") + " failing with " + std::strerror(error));
+      fs::remove_all(directory);
+      fs::create_directories(directory);
+      RunPaths paths = runPathsFor(TPString::stringWithCString(directory.string()));
+      const std::string lock = paths.lockPath.fileSystemRepresentation();
+      const std::string expected = "offerscan: can't stat lock file.\nofferscan: " + lock + ": " +
+                                   std::strerror(error) + ".\n";
+      // Another run's lock, found and judged.
+      std::ofstream(lock) << "";
+      TPResetSystemCalls();
+      TPSystemCallTable().lstat = lstatFailing;
+      TPSystemCallTable().fstat = fstatFailing;
+      failingCall = call;
+      lookError = error;
+      testing::internal::CaptureStderr();
+      LockOutcome outcome = takeLock(paths.lockPath);
+      std::string judged = testing::internal::GetCapturedStderr();
+      failingCall = 0;
+      EXPECT_EQ(outcome, LockOutcome::refused);
+      EXPECT_EQ(judged, expected);
+      EXPECT_TRUE(fs::exists(lock));
+
+      // This run's own lock, looked at before the install.
+      fs::remove(lock);
+      ASSERT_EQ(takeLock(paths.lockPath), LockOutcome::held);
+      std::ofstream(paths.cachePath.fileSystemRepresentation()) << "old";
+      TPMutableData image = TPMutableData::dataWithCapacity(16);
+      image.appendBytes("new", 3);
+      failingCall = 1;
+      testing::internal::CaptureStderr();
+      int status = installCache(image, paths);
+      std::string looked = testing::internal::GetCapturedStderr();
+      failingCall = 0;
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(looked, expected);
+      EXPECT_EQ(contents(paths.cachePath.fileSystemRepresentation()), "old");
+      releaseLock();
+      TPResetSystemCalls();
+      EXPECT_FALSE(fs::exists(lock));
+      std::vector<std::string> left;
+      for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        left.push_back(entry.path().filename().string());
+      }
+      EXPECT_EQ(left, std::vector<std::string>{paths.cachePath.lastPathComponent().fileSystemRepresentation()});
+    }
+  }
+  fs::remove_all(directory);
 }
 
 }  // namespace

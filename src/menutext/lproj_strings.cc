@@ -38,15 +38,17 @@ bool holds(const TPString& directory, const TPString& path) {
 }
 
 // The dictionary of a strings file, or none when the file cannot be read or
-// is not a well-formed strings file. A file too large to read is skipped
-// with a message; the provider keeps its other translations.
+// is not a well-formed strings file. A file too large to read, or one that
+// fails with an I/O error, is skipped with a message; the provider keeps its
+// other translations.
 TPObjectRef readStringsFile(const TPString& path) {
   try {
     std::optional<TPString> text = TPStringWithContentsOfFile(path);
     if (!text) return std::nullopt;
     return TPPropertyListFromStringsFileFormat(std::move(*text));
   } catch (const TPException& exception) {
-    if (exception.name() == TPString(TPFileTooLargeException)) {
+    if (exception.name() == TPString(TPOutOfResourcesException)) throw;  // ends the run
+    if (exception.name() == TPString(TPFileTooLargeException) || exception.name() == TPString(TPFileReadException)) {
       TPLog("Skipping file %@ due to exception: %@", path, exception);
       reportFileSkipped(path, exception.description());
     }

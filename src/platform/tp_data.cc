@@ -24,7 +24,11 @@ bool writeAll(int fd, const uint8_t* bytes, std::size_t length) {
   while (length > 0) {
     ssize_t n = TPSystemCallTable().write(fd, bytes, length);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;  // no progress and no error: the device says no more
+      return false;
+    }
     bytes += n;
     length -= static_cast<std::size_t>(n);
   }

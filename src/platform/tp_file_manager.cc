@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/tp_path_anchor.h"
+#include "platform/tp_regular_file.h"
 #include "platform/tp_system_calls.h"
 
 namespace {
@@ -96,11 +97,18 @@ bool TPFileManager::movePath(const TPString& from, const TPString& to) const {
   return true;
 }
 
-std::optional<std::vector<TPString>> TPFileManager::directoryContentsAtPath(const TPString& path) const {
+std::optional<std::vector<TPString>> TPFileManager::directoryContentsAtPath(const TPString& path, int* error) const {
   const char* p = bufferedRepresentation(path);
-  if (!p) return std::nullopt;
+  // Out of descriptors or memory, a listing raises: no caller may take it
+  // for a directory that is missing or empty.
+  auto failed = [error, p](int code) -> std::optional<std::vector<TPString>> {
+    if (TPIsOutOfResources(code)) TPRaiseOutOfResources(p, code);
+    if (error) *error = code;
+    return std::nullopt;
+  };
+  if (!p) return failed(ENOENT);  // a name no file can have
   int fd = TPAnchoredOpen(p, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return failed(errno);
   std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* open) { ::close(*open); });
   // The listing read straight from the kernel: a directory stream would
   // examine the directory once more for nothing. The names gather in one
@@ -111,10 +119,11 @@ std::optional<std::vector<TPString>> TPFileManager::directoryContentsAtPath(cons
   places.clear();
   alignas(8) char listing[16384];
   for (;;) {
-    // An error ends the listing with the names read so far, as the end of
-    // a directory stream does.
-    ssize_t length = ::getdents64(fd, listing, sizeof listing);
-    if (length <= 0) break;
+    // An error is no end: a listing cut short would pass for a directory
+    // that holds fewer names.
+    ssize_t length = TPSystemCallTable().getdents64(fd, listing, sizeof listing);
+    if (length < 0) return failed(errno);
+    if (length == 0) break;
     for (ssize_t at = 0; at < length;) {
       const auto* entry = reinterpret_cast<const dirent64*>(listing + at);
       at += entry->d_reclen;

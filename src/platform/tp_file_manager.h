@@ -36,7 +36,8 @@ class TPFileManager {
   /// the directory that holds to.
   bool movePath(const TPString& from, const TPString& to) const;
   /// The names in a directory other than "." and "..", sorted by byte value;
-  /// none when it cannot be listed.
-  std::optional<std::vector<TPString>> directoryContentsAtPath(const TPString& path) const;
+  /// none when it cannot be opened or read to its end, and then error (when
+  /// given) holds the system's error code.
+  std::optional<std::vector<TPString>> directoryContentsAtPath(const TPString& path, int* error = nullptr) const;
   std::string fileSystemRepresentationWithPath(const TPString& path) const { return path.fileSystemRepresentation(); }
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +11,18 @@
 #include "platform/tp_exception.h"
 #include "platform/tp_format.h"
 #include "platform/tp_path_anchor.h"
+#include "platform/tp_system_calls.h"
 
 void TPRaiseFileTooLarge(const TPString& what) {
   TPRaise(TPFileTooLargeException,
           TPStringWithFormat("%@ is larger than %ld bytes", what, static_cast<long>(TPFileSizeLimit)));
+}
+
+bool TPIsOutOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
+void TPRaiseOutOfResources(const char* path, int error) {
+  TPRaise(TPOutOfResourcesException,
+          TPStringWithFormat("%@: %s", TPString::stringWithCString(path), std::strerror(error)));
 }
 
 namespace {
@@ -36,6 +45,7 @@ std::optional<TPRegularFile> TPRegularFile::openAtPath(const TPString& path) {
   }
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   int fd = TPAnchoredOpen(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && TPIsOutOfResources(errno)) TPRaiseOutOfResources(name, errno);
   if (fd < 0) return std::nullopt;
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
@@ -64,8 +74,11 @@ TPRegularFile& TPRegularFile::operator=(TPRegularFile&& other) noexcept {
 bool TPRegularFile::readInto(uint8_t* bytes, std::size_t offset, std::size_t length, std::size_t& got) const {
   got = 0;
   while (got < length) {
-    ssize_t n = ::pread(fd_, bytes + got, length - got, static_cast<off_t>(offset + got));
+    ssize_t n = TPSystemCallTable().pread(fd_, bytes + got, length - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EIO) {
+      TPRaise(TPFileReadException, TPStringWithFormat("%@: %s", path_, std::strerror(EIO)));
+    }
     if (n < 0) return false;
     if (n == 0) break;  // shortened since it was opened
     got += static_cast<std::size_t>(n);

@@ -27,6 +27,23 @@ inline constexpr const char* TPFileTooLargeException = "TPFileTooLargeException"
 /// Raises TPFileTooLargeException for what, a file or a part of one.
 [[noreturn]] void TPRaiseFileTooLarge(const TPString& what);
 
+/// Raised for a file that the system could not read (an I/O error): unlike
+/// a file that is not there or not allowed, it is no file to pass over in
+/// silence. The reason names the file and the error.
+inline constexpr const char* TPFileReadException = "TPFileReadException";
+
+/// Raised when a file or directory could not be opened or listed because the
+/// process ran out of descriptors or memory (EMFILE, ENFILE, ENOMEM): not
+/// the file's fault, and no reason to pass it over. The reason is the path,
+/// ": " and the system's text for the error.
+inline constexpr const char* TPOutOfResourcesException = "TPOutOfResourcesException";
+
+/// True for the errors TPOutOfResourcesException stands for.
+bool TPIsOutOfResources(int error);
+
+/// Raises TPOutOfResourcesException for path and error.
+[[noreturn]] void TPRaiseOutOfResources(const char* path, int error);
+
 /// An open regular file. Opening never blocks: a FIFO, a device or a
 /// directory is refused.
 class TPRegularFile {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The system calls through which the program changes files, looks at the
-// files it shares with other runs and waits for them. Tests replace entries
-// to make the Nth write, flush or rename fail, or to stop a run before each
-// call.
+// files it shares with other runs, locks them, lists directories and waits.
+// Tests replace entries to make the Nth write, flush, rename or listing
+// fail, or to stop a run before each call.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +17,6 @@ struct TPSystemCalls {
   int (*close)(int fd);
   /// Renames from onto to, replacing what is there.
   int (*rename)(const char* from, const char* to);
-  /// Renames from to to only when nothing is at to; fails with EEXIST
-  /// otherwise.
-  int (*renameNoReplace)(const char* from, const char* to);
   /// Makes a new name to for the file that from names, following from when
   /// it is a symbolic link (as "/proc/self/fd/N" is); fails with EEXIST when
   /// something is at to.
@@ -31,6 +28,12 @@ struct TPSystemCalls {
   int (*lstat)(const char* path, struct stat* info);
   int (*fstat)(int fd, struct stat* info);
   int (*nanosleep)(const struct timespec* duration, struct timespec* remaining);
+  /// An advisory lock on the open file, flock(2).
+  int (*flock)(int fd, int operation);
+  /// Reads directory entries, getdents64(2).
+  ssize_t (*getdents64)(int fd, void* buffer, std::size_t length);
+  /// Reads a file's bytes at an offset, pread(2).
+  ssize_t (*pread)(int fd, void* buffer, std::size_t length, off_t offset);
 };
 
 /// The table in use; starts as the real calls.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,7 +38,7 @@ void stopBefore(const std::string& call) {
 std::string descriptor(int fd) { return std::to_string(fd); }
 
 int steppedOpen(const char* path, int flags, mode_t mode) {
-  stopBefore(std::string("open ") + name(path));
+  stopBefore(std::string("open ") + name(path) + ((flags & O_CREAT) ? " create" : ""));
   return real.open(path, flags, mode);
 }
 ssize_t steppedWrite(int fd, const void* bytes, std::size_t length) {
@@ -56,10 +57,6 @@ int steppedRename(const char* from, const char* to) {
   stopBefore(std::string("rename ") + name(from) + " " + name(to));
   return real.rename(from, to);
 }
-int steppedRenameNoReplace(const char* from, const char* to) {
-  stopBefore(std::string("renameNoReplace ") + name(from) + " " + name(to));
-  return real.renameNoReplace(from, to);
-}
 int steppedLink(const char* from, const char* to) {
   stopBefore(std::string("link ") + name(from) + " " + name(to));
   return real.link(from, to);
@@ -72,9 +69,15 @@ int steppedRmdir(const char* path) {
   stopBefore(std::string("rmdir ") + name(path));
   return real.rmdir(path);
 }
+// Stopped after it too: what a run does to a directory it has just made
+// (its mode) must hold when another user swaps the directory meanwhile.
 int steppedMkdir(const char* path, mode_t mode) {
   stopBefore(std::string("mkdir ") + name(path));
-  return real.mkdir(path, mode);
+  int made = real.mkdir(path, mode);
+  int error = errno;
+  stopBefore(std::string("after mkdir ") + name(path));
+  errno = error;
+  return made;
 }
 int steppedLstat(const char* path, struct stat* info) {
   stopBefore(std::string("lstat ") + name(path));
@@ -83,6 +86,17 @@ int steppedLstat(const char* path, struct stat* info) {
 int steppedFstat(int fd, struct stat* info) {
   stopBefore("fstat " + descriptor(fd));
   return real.fstat(fd, info);
+}
+
+// The name of the file an flock is on ("services" for the directory,
+// ".lock" for a lock), and whether it is taken shared or exclusive.
+int steppedFlock(int fd, int operation) {
+  char link[64], target[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t length = ::readlink(link, target, sizeof target - 1);
+  target[length < 0 ? 0 : length] = '\0';
+  stopBefore(std::string("flock ") + name(target) + ((operation & LOCK_SH) ? " shared" : " exclusive"));
+  return real.flock(fd, operation);
 }
 
 // Another run's step, not time, is what a waiting run waits for here.
@@ -101,9 +115,11 @@ int main(int argc, char** argv) {
   traceFd = ::open(argv[1], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (traceFd < 0) return 2;
   real = TPSystemCallTable();
-  TPSystemCallTable() = {steppedOpen,  steppedWrite,  steppedFsync, steppedClose, steppedRename,
-                         steppedRenameNoReplace, steppedLink, steppedUnlink, steppedRmdir, steppedMkdir,
-                         steppedLstat, steppedFstat,  steppedNanosleep};
+  // Listing directories and reading providers touch nothing other runs
+  // share: they go on without a stop.
+  TPSystemCallTable() = {steppedOpen,  steppedWrite, steppedFsync,     steppedClose, steppedRename,
+                         steppedLink,  steppedUnlink, steppedRmdir,    steppedMkdir, steppedLstat,
+                         steppedFstat, steppedNanosleep, steppedFlock, real.getdents64, real.pread};
   std::vector<TPString> arguments = {TPString::stringWithCString(argv[0])};
   for (int i = 2; i < argc; ++i) arguments.push_back(TPString::stringWithCString(argv[i]));
   int status = runOfferscan(arguments);
