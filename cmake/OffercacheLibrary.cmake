@@ -4,15 +4,19 @@
 # its header, pkg-config file and CMake package. Only the offercache_*
 # functions are exported, each under the version node that added it
 # (offercache.map); the rest stays inside. The library's version is the
-# header's OFFERCACHE_VERSION: the minor grows with new calls, the soname
-# (the major) only when the ABI breaks.
+# project's: the minor grows with new calls (abi/README.md), the soname
+# (the major) only when the ABI breaks. The header states the same version
+# to programs (OFFERCACHE_VERSION); the configure stops when they differ.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/cache/offercache.h OFFERCACHE_VERSION_LINE
+set(OFFERCACHE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+set(OFFERCACHE_SOVERSION ${PROJECT_VERSION_MAJOR})
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/cache/offercache.h header_version
      REGEX "^#define OFFERCACHE_VERSION \"[0-9.]+\"$")
-string(REGEX REPLACE ".*\"([0-9.]+)\"$" "\\1" OFFERCACHE_VERSION "${OFFERCACHE_VERSION_LINE}")
-string(REGEX REPLACE "\\..*" "" OFFERCACHE_SOVERSION "${OFFERCACHE_VERSION}")
+if(NOT header_version STREQUAL "#define OFFERCACHE_VERSION \"${OFFERCACHE_VERSION}\"")
+  message(FATAL_ERROR "offercache.h says ${header_version}; the project is ${OFFERCACHE_VERSION}")
+endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/cache/offercache.h)
 set(OFFERCACHE_SOURCES
   ${PROJECT_SOURCE_DIR}/src/cache/cache_check.cc ${PROJECT_SOURCE_DIR}/src/cache/cache_location.cc
