@@ -55,7 +55,7 @@ for path in ./usr/bin/offerscan ./usr/bin/offerscan-inspect \
   grep -qxF "$path" "$work/got-offerscan" || fail "offerscan lacks $path"
 done
 grep -v '^\./usr/share/doc/' "$work/got-liboffercache1" | sed 's|.*/||' | sort | tr '\n' ' ' >"$work/library-files"
-[[ "$(cat "$work/library-files")" == "liboffercache.so.1 liboffercache.so.1.0 " ]] ||
+[[ "$(cat "$work/library-files")" == "liboffercache.so.1 liboffercache.so.$version " ]] ||
   fail "liboffercache1 holds more or less than the shared library: $(cat "$work/library-files")"
 for file in offercache.h liboffercache.so liboffercache.a offercache.pc offercacheConfig.cmake offercache.3.gz; do
   grep -q "/$file\$" "$work/got-liboffercache-dev" || fail "liboffercache-dev lacks $file"
