@@ -108,7 +108,9 @@ flags=$(PKG_CONFIG_LIBDIR=$pcdir PKG_CONFIG_PATH= pkg-config --cflags --libs off
 # shellcheck disable=SC2086
 cc -o "$work/services_menu" "$source_dir/examples/services_menu.c" $flags
 HOME=$work/home TARN_ROOT=$work/none "$root/usr/bin/offerscan" "$source_dir/examples/Services" >/dev/null
-[[ "$(HOME=$work/home LD_LIBRARY_PATH=$(dirname "$library") "$work/services_menu")" == \
+# The example titles its menu in the languages of the user's locale.
+[[ "$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=fr_FR.UTF-8 HOME="$work/home" \
+      LD_LIBRARY_PATH="$(dirname "$library")" "$work/services_menu")" == \
    "$(printf 'Compter les mots\tCtrl-W\nCount Lines\tCtrl-L')" ]] || fail "the program built from offercache.pc"
 
 # The maintainer scripts, run as dpkg would on a root of their own: the
