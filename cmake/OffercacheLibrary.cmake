@@ -2,15 +2,28 @@
 # liboffercache: the reader of the cache for the programs that use it, built
 # from src/cache as a shared library (with soname) and a static one, with
 # its header, pkg-config file and CMake package. Only the offercache_*
-# functions are exported; the rest stays inside.
+# functions are exported, each under the version node that added it
+# (offercache.map); the rest stays inside. The library's version is the
+# project's: the minor grows with new calls (abi/README.md), the soname
+# (the major) only when the ABI breaks. The header states the same version
+# to programs (OFFERCACHE_VERSION); the configure stops when they differ.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+set(OFFERCACHE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+set(OFFERCACHE_SOVERSION ${PROJECT_VERSION_MAJOR})
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/cache/offercache.h header_version
+     REGEX "^#define OFFERCACHE_VERSION \"[0-9.]+\"$")
+if(NOT header_version STREQUAL "#define OFFERCACHE_VERSION \"${OFFERCACHE_VERSION}\"")
+  message(FATAL_ERROR "offercache.h says ${header_version}; the project is ${OFFERCACHE_VERSION}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/cache/offercache.h)
 set(OFFERCACHE_SOURCES
   ${PROJECT_SOURCE_DIR}/src/cache/cache_check.cc ${PROJECT_SOURCE_DIR}/src/cache/cache_location.cc
   ${PROJECT_SOURCE_DIR}/src/cache/offercache_open.cc
   ${PROJECT_SOURCE_DIR}/src/cache/offercache_entries.cc ${PROJECT_SOURCE_DIR}/src/cache/offercache_select.cc
-  ${PROJECT_SOURCE_DIR}/src/cache/offercache_titles.cc)
+  ${PROJECT_SOURCE_DIR}/src/cache/offercache_titles.cc ${PROJECT_SOURCE_DIR}/src/cache/offercache_languages.cc
+  ${PROJECT_SOURCE_DIR}/src/cache/language_names.cc ${PROJECT_SOURCE_DIR}/src/cache/offercache_watch.cc)
 add_library(offercache SHARED ${OFFERCACHE_SOURCES})
 add_library(offercache_static STATIC ${OFFERCACHE_SOURCES})
 foreach(target offercache offercache_static)
@@ -24,8 +37,8 @@ foreach(target offercache offercache_static)
     POSITION_INDEPENDENT_CODE ON)
 endforeach()
 set_target_properties(offercache PROPERTIES
-  VERSION ${PROJECT_VERSION}
-  SOVERSION ${PROJECT_VERSION_MAJOR}
+  VERSION ${OFFERCACHE_VERSION}
+  SOVERSION ${OFFERCACHE_SOVERSION}
   PUBLIC_HEADER src/cache/offercache.h)
 target_link_options(offercache PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/offercache.map)
 set_property(TARGET offercache APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/offercache.map)
@@ -53,7 +66,7 @@ install(EXPORT offercacheTargets NAMESPACE offercache::
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/offercacheConfig.cmake.in
   ${PROJECT_BINARY_DIR}/offercacheConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/offercache)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/offercacheConfigVersion.cmake
-  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  VERSION ${OFFERCACHE_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/offercacheConfig.cmake ${PROJECT_BINARY_DIR}/offercacheConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/offercache COMPONENT development)
 # offercache.pc finds the prefix from where it lies, so that it is right

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the cache reader's fuzz target does with one input: open it through
-// liboffercache as a file and, when it opens, ask every query and check
+// liboffercache as a file (offercache_open_status) and, when it opens, ask every query and check
 // each answer against the entries themselves. Shared with the corpus replay
 // test, so the seeds run in every build.
 #pragma once
@@ -163,9 +163,13 @@ inline bool fuzzCacheReader(std::string_view bytes) {
   }
   std::string path = "/proc/self/fd/" + std::to_string(fd);
   char message[512];
-  offercache* cache = offercache_open(path.c_str(), message, sizeof message);
+  offercache* cache = nullptr;
+  offercache_status status = offercache_open_status(path.c_str(), &cache, message, sizeof message);
   ::close(fd);
+  // Bytes that do not open are no cache: never "no cache" or a system error.
+  cache_fuzz::require((status == OFFERCACHE_OK) == (cache != nullptr));
   if (cache == nullptr) {
+    cache_fuzz::require(status == OFFERCACHE_INVALID);
     cache_fuzz::require(std::strncmp(message, path.c_str(), path.size()) == 0);
     return false;
   }

@@ -12,7 +12,7 @@ set -euo pipefail
 seconds=${1:?usage: fuzz/run.sh SECONDS [BUILD_DIR]}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${2:-$root/build-fuzz}
-read -r -a targets <<<"${FUZZ_TARGETS:-property_list strings_file object_file request_text cache_reader}"
+read -r -a targets <<<"${FUZZ_TARGETS:-property_list strings_file object_file request_text cache_reader locale_languages}"
 
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja \
   -DOFFERSCAN_FUZZ=ON -DOFFERSCAN_TESTS=OFF -DOFFERSCAN_PROFILE=OFF >/dev/null

@@ -23,6 +23,9 @@ readelf -S "$library" | grep -q '\.debug_info' || { echo "abi_check: $library ha
 dump_options=(--no-corpus-path --no-comp-dir-path --no-show-locs --type-id-style hash --exported-interfaces-only)
 abidw "${dump_options[@]}" "$library" >"$build/liboffercache-$version.abi"
 
+# The handles' layout is the library's own (abi/opaque-types.suppr).
+diff_options=(--suppressions "$root/abi/opaque-types.suppr")
+
 # Against every record: nothing changed or removed (abidiff leaves added
 # functions out); against the record of this version: no addition either.
 status=0
@@ -31,10 +34,10 @@ for record in "$root"/abi/liboffercache-"$major".*.abi; do
   [[ -e "$record" ]] || fail "no recorded ABI of liboffercache $major.x in abi/"
   recorded=$(basename "$record" .abi)
   recorded=${recorded#liboffercache-}
-  if ! abidiff --no-added-syms "$record" "$build/liboffercache-$version.abi"; then
+  if ! abidiff --no-added-syms "${diff_options[@]}" "$record" "$build/liboffercache-$version.abi"; then
     echo "abi_check: a change that breaks programs built against $recorded (abi/$(basename "$record"))"
     status=1
-  elif [[ "$recorded" == "$version" ]] && ! abidiff "$record" "$build/liboffercache-$version.abi"; then
+  elif [[ "$recorded" == "$version" ]] && ! abidiff "${diff_options[@]}" "$record" "$build/liboffercache-$version.abi"; then
     echo "abi_check: an addition to the ABI recorded for $version: it needs a new minor version, its record"
     echo "  and its symbols (abi/README.md)"
     status=1

@@ -3,13 +3,15 @@
 // so that ordinary builds exercise the corpora too. Seeds named "ok-" must
 // parse and "bad-" must raise a parse error; object files named "section-"
 // must give their "__services" section and "none-" must give no section;
-// caches named "ok-" must open and "bad-" must be refused.
+// caches named "ok-" must open and "bad-" must be refused; locale inputs
+// named "names-<n>-" must give n names.
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include "../fuzz/cache_reader_harness.h"
 #include "../fuzz/fuzz_harness.h"
+#include "../fuzz/locale_languages_harness.h"
 #include "run_helper.h"
 
 namespace {
@@ -72,6 +74,17 @@ TEST(FuzzCorpus, CacheReaderSeeds) {
     if (hasPrefix(file, "bad-")) {
       EXPECT_FALSE(opened) << file;
     }
+  }
+}
+
+TEST(FuzzCorpus, LocaleLanguagesSeeds) {
+  std::vector<fs::path> files = seeds("locale_languages");
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    std::string name = file.filename().string();
+    ASSERT_TRUE(hasPrefix(file, "names-")) << file;
+    std::size_t expected = std::stoul(name.substr(6));
+    EXPECT_EQ(fuzzLocaleLanguages(readFile(file.string())), expected) << file;
   }
 }
 

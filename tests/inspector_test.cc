@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <functional>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "offerscan_version.h"
 #include "provider_fixtures.h"
 #include "run_helper.h"
+#include "sparse_file.h"
 #include "synthetic_cache.h"
 #include "under_sanitizer.h"
 
@@ -198,6 +200,54 @@ TEST(Inspector, ExplainsWhyEachServiceWasDroppedAndWritesNothing) {
             "2 providers read, 1 services accepted, 8 services dropped, 2 files skipped\n");
   EXPECT_FALSE(fileExists(tree.cachePath()));
   EXPECT_FALSE(fileExists(tree.lockPath()));
+
+  // The same explanation as JSON: one object a line, in the order of the search.
+  RunResult json = runInspectBinary(tree, {"--explain", "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  std::vector<nlohmann::json> lines;
+  std::istringstream stream(json.out);
+  for (std::string line; std::getline(stream, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 4u) << json.out;
+  EXPECT_EQ(lines[0], nlohmann::json({{"path", broken},
+                                      {"outcome", "skipped"},
+                                      {"reason", "the services property list is not an array"}}));
+  EXPECT_EQ(lines[1]["path"], nothing);
+  EXPECT_EQ(lines[1]["outcome"], "skipped");
+  EXPECT_EQ(lines[2]["path"], bundle);
+  EXPECT_EQ(lines[2]["outcome"], "read");
+  EXPECT_EQ(lines[2]["road"], "property-list file");
+  const nlohmann::json& judged = lines[2]["services"];
+  ASSERT_EQ(judged.size(), 8u);
+  EXPECT_EQ(judged[0], nlohmann::json({{"message", "ok"}, {"outcome", "accepted"}}));
+  EXPECT_EQ(judged[1], nlohmann::json({{"message", "noMenu"}, {"outcome", "dropped"}, {"reason", "no menu item"}}));
+  EXPECT_EQ(judged[4]["reason"], "executable not runnable: " + notRunnable);
+  EXPECT_EQ(judged[5], nlohmann::json({{"message", nullptr}, {"outcome", "dropped"}, {"reason", "no message"}}));
+  EXPECT_EQ(lines[3], nlohmann::json({{"path", text},
+                                      {"outcome", "read"},
+                                      {"road", "plain file"},
+                                      {"services", {{{"message", nullptr}, {"outcome", "dropped"}, {"reason", "no message"}}}}}));
+  EXPECT_FALSE(fileExists(tree.cachePath()));
+}
+
+// A value that ends a run: the provider that holds it is the last object.
+TEST(Inspector, ExplainAsJsonNamesTheProviderThatStopsTheSearch) {
+  TempTree tree;
+  std::string good = tree.write(services + "/A.plist", servicesPlist("{ TPMessage = a; TPPortName = P; "
+                                                                     "TPSendTypes = (s); TPMenuItem = { default = A; }; }"));
+  std::string bad = tree.write(services + "/B.plist", servicesPlist("{ TPMessage = b; TPPortName = P; TPMenuItem = x; }"));
+  tree.write(services + "/C.plist", servicesPlist("{ TPMessage = c; }"));
+  RunResult json = runInspectBinary(tree, {"--json", "--explain"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.err.find("Malformed services plist"), std::string::npos) << json.err;
+  std::vector<nlohmann::json> lines;
+  std::istringstream stream(json.out);
+  for (std::string line; std::getline(stream, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 2u) << json.out;
+  EXPECT_EQ(lines[0]["path"], good);
+  EXPECT_EQ(lines[0]["outcome"], "read");
+  EXPECT_EQ(lines[1]["path"], bad);
+  EXPECT_EQ(lines[1]["outcome"], "stopped");
+  EXPECT_NE(lines[1]["reason"].get<std::string>().find("status 1"), std::string::npos);
 }
 
 TEST(Inspector, AnswersTheQuestionsOfAMenuThroughTheLibrary) {
@@ -224,6 +274,12 @@ TEST(Inspector, AnswersTheQuestionsOfAMenuThroughTheLibrary) {
       {{"--filters", "TPStringPboardType", "", tree.cachePath()}, upcase},
       {{"--filters", "TPStringPboardType", "TPStringPboardType"}, ""},
       {{"--spell", "English"}, ""},
+      // getopt_long: values after "=", options among the operands, and
+      // long options shortened while they stay unambiguous.
+      {{"--services", "--send=TPStringPboardType", "--language=French"}, countWords + countLines},
+      {{tree.cachePath(), "--serv", "--sen", "TPStringPboardType", "--lang", "French"}, countWords + countLines},
+      {{"--filters", "TPStringPboardType", rich, "--", tree.cachePath()}, upcase},
+      {{"--spell=English"}, ""},
   };
   for (const Case& c : cases) {
     RunResult inspect = runInspectBinary(tree, c.arguments);
@@ -256,7 +312,7 @@ TEST(Inspector, UsageHelpAndVersion) {
   };
   const Case cases[] = {{{"--bogus"}, 2},
                         {{"a", "b"}, 2},
-                        {{"--json", "--explain"}, 2},
+                        {{"--explain", "--filters"}, 2},
                         {{"--send", "T"}, 2},
                         {{"--services", "--spell", "en"}, 2},
                         {{"--filters"}, 2},
@@ -278,6 +334,20 @@ TEST(Inspector, UsageHelpAndVersion) {
     }
   }
   EXPECT_EQ(runInspectBinary(tree, {"-h"}).out, runInspectBinary(tree, {"--help"}).out);
+  // Each refusal says what was wrong on its first line.
+  const std::pair<std::vector<std::string>, std::string> refusals[] = {
+      {{"--s", "x"}, "ambiguous option --s"},
+      {{"--json=1"}, "--json takes no value"},
+      {{"--services", "--send"}, "--send needs a value"},
+      {{"--bogus=x"}, "unknown option --bogus=x"},
+      {{"-x"}, "unknown option -x"},
+      {{"--explain", "--spell", "en"}, "--explain goes with no option but --json"},
+  };
+  for (const auto& [arguments, problem] : refusals) {
+    RunResult inspect = runInspectBinary(tree, arguments);
+    EXPECT_EQ(inspect.status, 2) << problem;
+    EXPECT_EQ(inspect.err.substr(0, inspect.err.find('\n')), "offerscan-inspect: " + problem);
+  }
   EXPECT_EQ(runInspectBinary(tree, {"--version"}).out,
             std::string("offerscan-inspect ") + OFFERSCAN_VERSION + " (cache format version 3)\n");
 }
@@ -327,6 +397,33 @@ TEST(Inspector, JsonOfTheLargestCacheStaysWithinAMemoryLimit) {
   RunResult inspect = inspectInto(tree, {"--json", file}, "/dev/null", "ulimit -v " + limitKiB);
   EXPECT_EQ(inspect.status, 0) << inspect.err;
   EXPECT_EQ(inspect.err, "");
+}
+
+// Every mode reads the cache through the library, within its bound: a
+// sparse file above the limit is refused by its size, one at the limit is
+// read once (64 MiB) and refused by the check, each under a memory limit
+// that two copies of the largest readable file would pass.
+TEST(Inspector, EveryModeReadsAHugeSparseCacheWithinItsBound) {
+  if (underSanitizer) GTEST_SKIP() << "the sanitizer's own memory exceeds any useful limit";
+  TempTree tree;
+  std::string huge = tree.path() + "/huge";
+  writeSparseFile(huge, std::string("\0\0\0\3", 4), uint64_t{4290} << 20);
+  std::string limit = tree.path() + "/limit";
+  writeSparseFile(limit, std::string("\0\0\0\3", 4), 67108864);
+  const std::string limitKiB = std::to_string(48 * 1024 + 64 * 1024 + 32 * 1024);
+  std::string errors = tree.path() + "/errors";
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, {"--json"}, {"--services"}, {"--filters", "T", ""}}) {
+    std::vector<std::string> arguments = mode;
+    arguments.push_back(huge);
+    RunResult refused = inspectInto(tree, arguments, "/dev/null", "ulimit -v " + limitKiB);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "offerscan-inspect: " + huge + ": larger than 67108864 bytes\n");
+    arguments.back() = limit;
+    RunResult checked = inspectInto(tree, arguments, "/dev/null", "ulimit -v " + limitKiB);
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.err, "offerscan-inspect: " + limit + ": invalid cache: entry count not between 1 and 32767 (byte 4)\n");
+  }
 }
 
 }  // namespace

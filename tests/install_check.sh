@@ -27,6 +27,19 @@ for file in "$libdir/liboffercache.so" "$libdir/liboffercache.a" "$libdir/pkgcon
 done
 soname=$(readelf -d "$so" | sed -n 's/.*SONAME.*\[\(.*\)\].*/\1/p')
 [ "$soname" = liboffercache.so.1 ] || fail "soname is '$soname'"
+# The 1.0 calls keep their version node; the calls 1.1 added have their own.
+exported=$(objdump -T "$so" | awk '$NF ~ /^offercache_/ {print $(NF-1) "@" $NF}' | sort | tr '\n' ' ')
+want="OFFERCACHE_1.1@offercache_format_version OFFERCACHE_1.1@offercache_open_status \
+OFFERCACHE_1.1@offercache_user_languages OFFERCACHE_1.1@offercache_version OFFERCACHE_1.1@offercache_watch_close \
+OFFERCACHE_1.1@offercache_watch_drain OFFERCACHE_1.1@offercache_watch_fd OFFERCACHE_1.1@offercache_watch_open \
+OFFERCACHE_1@offercache_close OFFERCACHE_1@offercache_entry_count OFFERCACHE_1@offercache_filters \
+OFFERCACHE_1@offercache_get_entry OFFERCACHE_1@offercache_is_stale OFFERCACHE_1@offercache_key \
+OFFERCACHE_1@offercache_open OFFERCACHE_1@offercache_path OFFERCACHE_1@offercache_print_filters \
+OFFERCACHE_1@offercache_return_type OFFERCACHE_1@offercache_send_type OFFERCACHE_1@offercache_services \
+OFFERCACHE_1@offercache_spell_checkers OFFERCACHE_1@offercache_title "
+[ "$exported" = "$want" ] || fail "exported symbols: $exported"
+others=$(objdump -T "$so" | awk '$4 == ".text" && $NF !~ /^offercache_/' | head -3)
+[ -z "$others" ] || fail "exports more than its calls: $others"
 
 # The components the packages are made of: runtime (the programs), library
 # (the shared library alone), development.
@@ -39,7 +52,7 @@ case " $runtime" in
   *liboffercache* | *" offercache.h "*) fail "runtime component holds library files: $runtime" ;;
 esac
 library=$(files_of library)
-[ "$library" = "liboffercache.so.1 liboffercache.so.1.0 " ] || fail "library component holds: $library"
+[ "$library" = "liboffercache.so.1 liboffercache.so.1.1 " ] || fail "library component holds: $library"
 development=$(files_of development)
 case "$development" in
   *liboffercache.so.1*) fail "development component holds the runtime library: $development" ;;
@@ -81,7 +94,11 @@ case "$flags" in
 esac
 # shellcheck disable=SC2086
 cc $extra -o "$work/outside" "$work/outside.c" $flags
-out=$(HOME=$work/home LD_LIBRARY_PATH=$libdir "$work/outside")
+# The example titles its menu in the languages of the user's locale.
+run_menu() {
+  env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=fr_FR.UTF-8 HOME="$work/home" LD_LIBRARY_PATH="$libdir" "$@"
+}
+out=$(run_menu "$work/outside")
 [ "$out" = "$expected" ] || fail "pkg-config program printed: $out"
 
 mkdir -p "$work/project"
@@ -89,7 +106,7 @@ mkdir -p "$work/project"
 cat >"$work/project/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(outside C)
-find_package(offercache 1 REQUIRED)
+find_package(offercache 1.1 REQUIRED)
 add_executable(shared_menu ../outside.c)
 target_link_libraries(shared_menu PRIVATE offercache::offercache)
 add_executable(static_menu ../outside.c)
@@ -99,7 +116,7 @@ cmake -S "$work/project" -B "$work/project/build" -DCMAKE_PREFIX_PATH="$work/roo
   -DCMAKE_C_FLAGS="$extra" -DCMAKE_EXE_LINKER_FLAGS="$extra" >/dev/null
 cmake --build "$work/project/build" >/dev/null
 for program in shared_menu static_menu; do
-  out=$(HOME=$work/home LD_LIBRARY_PATH=$libdir "$work/project/build/$program")
+  out=$(run_menu "$work/project/build/$program")
   [ "$out" = "$expected" ] || fail "$program printed: $out"
 done
 if readelf -d "$work/project/build/static_menu" | grep -q liboffercache; then

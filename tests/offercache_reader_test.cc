@@ -14,6 +14,7 @@
 
 #include "cache/cache_decoder.h"
 #include "cache/offercache.h"
+#include "cache_bytes_fixture.h"
 #include "provider_fixtures.h"
 #include "run_helper.h"
 #include "sparse_file.h"
@@ -254,6 +255,18 @@ RunResult runExampleUnderLimit(const TempTree& tree, const std::string& file, st
                             options);
 }
 
+// A cache whose header, string area and list area pass, with a string
+// area of size bytes: the empty string, then "a" again and again.
+std::vector<uint8_t> repeatedStrings(uint32_t size) {
+  const uint32_t stringsOffset = 44 + 48, listsOffset = (stringsOffset + size + 3) & ~3u;
+  std::vector<uint8_t> b(listsOffset + 12, 0);
+  const uint32_t header[11] = {3, 1, 48, 44, size, stringsOffset, 3, listsOffset, 1, listsOffset + 4, 0};
+  for (int i = 0; i < 11; ++i) put32(b, 4 * i, header[i]);
+  for (uint32_t at = stringsOffset + 1; at + 1 < stringsOffset + size; at += 2) b[at] = 'a';
+  put32(b, listsOffset + 4, 1);
+  return b;
+}
+
 TEST(OffercacheMemory, AnyFileOpensOrIsRefusedCleanlyUnderAMemoryLimit) {
   if (underSanitizer) GTEST_SKIP() << "the sanitizer's own memory exceeds any useful limit";
   TempTree tree;
@@ -274,6 +287,10 @@ TEST(OffercacheMemory, AnyFileOpensOrIsRefusedCleanlyUnderAMemoryLimit) {
   std::vector<uint8_t> flipped = largest;
   for (int i = 0; i < 64; ++i) flipped[random() % flipped.size()] ^= static_cast<uint8_t>(1 + random() % 255);
   cases.push_back({"flipped", flipped, -1});  // most likely refused; opening is fine too
+  // A string area of 16 MB holding one short string over and over: every
+  // string is sorted before the first stored twice is named, within twice
+  // the area.
+  cases.push_back({"repeated", repeatedStrings((16 << 20) + 1), 1});
   for (const Case& c : cases) {
     std::string path = tree.write(c.name, std::string(c.bytes.begin(), c.bytes.end()));
     RunResult run = runExampleUnderLimit(tree, path, c.bytes.size());
@@ -286,23 +303,60 @@ TEST(OffercacheMemory, AnyFileOpensOrIsRefusedCleanlyUnderAMemoryLimit) {
       EXPECT_NE(run.err.find(path + ": invalid cache: "), std::string::npos) << c.name << ": " << run.err;
     }
   }
-  // A sparse file of 8 TiB cannot even be mapped under the limit.
+  // A sparse file of 8 TiB is refused by its size, before any memory is
+  // given to it.
   std::string huge = tree.path() + "/huge";
   writeSparseFile(huge, "", kEightTebibytes);
   RunResult run = runExampleUnderLimit(tree, huge, 0);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "services_menu: " + huge + ": cannot map: Cannot allocate memory\n");
+  EXPECT_EQ(run.err, "services_menu: " + huge + ": larger than 67108864 bytes\n");
 }
 
-TEST(OffercacheExample, ListsTheServicesMenuOfTheExampleProviders) {
+// The example in the environment a user gives it: the locale variables
+// name the languages, and an account without a cache gets an empty menu
+// and no warning.
+RunResult runExample(const TempTree& tree, const std::vector<std::string>& locale) {
+  RunOptions options;
+  options.program = "/usr/bin/env";
+  std::vector<std::string> arguments = {"-u", "LANGUAGE", "-u", "LC_ALL", "-u", "LC_MESSAGES", "-u", "LANG"};
+  arguments.insert(arguments.end(), locale.begin(), locale.end());
+  arguments.push_back(SERVICES_MENU_BINARY);
+  return runOfferscanBinary(tree, arguments, options);
+}
+
+TEST(OffercacheExample, ListsTheServicesMenuOfTheExampleProvidersInTheUsersLanguage) {
   TempTree tree;
+  RunResult none = runExample(tree, {"LANG=fr_FR.UTF-8"});
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "");
   ASSERT_EQ(runOfferscanBinary(tree, {std::string(OFFERSCAN_SOURCE_DIR) + "/examples/Services"}).status, 0);
+  const std::string french = "Compter les mots\tCtrl-W\nCount Lines\tCtrl-L\n";
+  const std::string english = "Count Words\tCtrl-W\nCount Lines\tCtrl-L\n";
+  struct Case {
+    std::vector<std::string> locale;
+    const std::string& out;
+  };
+  const Case cases[] = {{{"LANG=fr_FR.UTF-8"}, french},
+                        {{"LC_ALL=fr_CA"}, french},
+                        {{"LANG=de_DE.UTF-8", "LANGUAGE=it:fr"}, french},
+                        {{"LANG=C", "LANGUAGE=fr"}, english},  // LANGUAGE counts only beside a locale
+                        {{"LANG=de_DE.UTF-8"}, english},
+                        {{}, english}};
+  for (const Case& c : cases) {
+    RunResult run = runExample(tree, c.locale);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out) << (c.locale.empty() ? "no locale" : c.locale.back());
+    EXPECT_EQ(run.err, "");
+  }
+  // Anything but a missing cache is worth a warning.
+  std::string directory = tree.write("not-a-cache/file", "x");
+  directory.resize(directory.rfind('/'));
   RunOptions options;
   options.program = SERVICES_MENU_BINARY;
-  RunResult run = runOfferscanBinary(tree, {}, options);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Compter les mots\tCtrl-W\nCount Lines\tCtrl-L\n");
-  EXPECT_EQ(run.err, "");
+  RunResult run = runOfferscanBinary(tree, {directory}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "services_menu: " + directory + ": not a regular file\n");
 }
 
 }  // namespace

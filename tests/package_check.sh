@@ -55,7 +55,7 @@ for path in ./usr/bin/offerscan ./usr/bin/offerscan-inspect \
   grep -qxF "$path" "$work/got-offerscan" || fail "offerscan lacks $path"
 done
 grep -v '^\./usr/share/doc/' "$work/got-liboffercache1" | sed 's|.*/||' | sort | tr '\n' ' ' >"$work/library-files"
-[[ "$(cat "$work/library-files")" == "liboffercache.so.1 liboffercache.so.1.0 " ]] ||
+[[ "$(cat "$work/library-files")" == "liboffercache.so.1 liboffercache.so.$version " ]] ||
   fail "liboffercache1 holds more or less than the shared library: $(cat "$work/library-files")"
 for file in offercache.h liboffercache.so liboffercache.a offercache.pc offercacheConfig.cmake offercache.3.gz; do
   grep -q "/$file\$" "$work/got-liboffercache-dev" || fail "liboffercache-dev lacks $file"
@@ -108,7 +108,9 @@ flags=$(PKG_CONFIG_LIBDIR=$pcdir PKG_CONFIG_PATH= pkg-config --cflags --libs off
 # shellcheck disable=SC2086
 cc -o "$work/services_menu" "$source_dir/examples/services_menu.c" $flags
 HOME=$work/home TARN_ROOT=$work/none "$root/usr/bin/offerscan" "$source_dir/examples/Services" >/dev/null
-[[ "$(HOME=$work/home LD_LIBRARY_PATH=$(dirname "$library") "$work/services_menu")" == \
+# The example titles its menu in the languages of the user's locale.
+[[ "$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=fr_FR.UTF-8 HOME="$work/home" \
+      LD_LIBRARY_PATH="$(dirname "$library")" "$work/services_menu")" == \
    "$(printf 'Compter les mots\tCtrl-W\nCount Lines\tCtrl-L')" ]] || fail "the program built from offercache.pc"
 
 # The maintainer scripts, run as dpkg would on a root of their own: the

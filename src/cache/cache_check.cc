@@ -2,6 +2,7 @@
 #include "cache/cache_check.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,8 @@ constexpr const char* listFieldNames[6] = {"sendTypes", "returnTypes", "menuItem
                                            "encodedMenuItems", "encodedKeyEquivalents"};
 // Key-equivalent lists alternate a language string and a character code.
 constexpr bool listHoldsOnlyStrings[6] = {true, true, true, false, true, false};
+// Titles and keys come in pairs: a language and its text or character.
+constexpr bool listHoldsPairs[6] = {false, false, true, true, true, true};
 
 Entry readEntry(std::span<const uint8_t> file, std::size_t at) {
   Entry e{};
@@ -54,7 +57,7 @@ class Checker {
 
   std::optional<CacheProblem> run() {
     if (file_.empty()) return std::nullopt;
-    if (!checkHeader() || !checkStringArea() || !checkListArea() || !checkEntries() || !checkHeadsAndGroups()) {
+    if (!checkHeader() || !checkStringArea() || !checkStringsStoredOnce() || !checkListArea() || !checkEntries() || !checkHeadsAndGroups()) {
       return problem_;
     }
     return std::nullopt;
@@ -109,6 +112,54 @@ class Checker {
     return true;
   }
 
+  // The writer stores each distinct string once, the empty one first; a
+  // string found twice is no image it wrote. The string starts are put
+  // into buckets by a hash of their string (four bytes per string, at most
+  // twice the string area, and two tables of one count per bucket, as many
+  // buckets as strings up to 65536), and each bucket is sorted by content,
+  // so that equal strings end up side by side in O(n log n) whatever
+  // collisions a file was made of.
+  bool checkStringsStoredOnce() {
+    const char* area = reinterpret_cast<const char*>(file_.data()) + h_.stringsOffset;
+    std::size_t stringCount = static_cast<std::size_t>(std::count(area + 1, area + h_.stringsSize, '\0'));
+    unsigned bits = 0;
+    while (bits < 16 && (std::size_t{1} << bits) < stringCount) ++bits;
+    // Calls visit(start, bucket) for every string after the empty one in
+    // order; false when one is empty (an empty string stored twice).
+    auto eachString = [&](auto visit) {
+      for (uint32_t at = 1; at < h_.stringsSize;) {
+        if (area[at] == '\0') return fail("the empty string stored twice", h_.stringsOffset + std::size_t{at});
+        uint32_t hash = 2166136261u;  // FNV-1a; the last string is terminated
+        uint32_t end = at;
+        for (; area[end] != '\0'; ++end) hash = (hash ^ static_cast<unsigned char>(area[end])) * 16777619u;
+        visit(at, bits == 0 ? 0 : hash >> (32 - bits));
+        at = end + 1;
+      }
+      return true;
+    };
+    std::vector<uint32_t> bucketEnd(std::size_t{1} << bits, 0), starts;
+    if (!eachString([&](uint32_t, uint32_t bucket) { ++bucketEnd[bucket]; })) return false;
+    uint32_t total = 0;
+    for (uint32_t& end : bucketEnd) total = end += total;
+    std::vector<uint32_t> fill(bucketEnd);
+    starts.resize(total);
+    eachString([&](uint32_t start, uint32_t bucket) { starts[--fill[bucket]] = start; });
+    uint32_t first = 0;  // the later string of the first pair, in file order
+    for (uint32_t bucket = 0, begin = 0; bucket < bucketEnd.size(); begin = bucketEnd[bucket++]) {
+      if (bucketEnd[bucket] - begin < 2) continue;
+      auto from = starts.begin() + begin, to = starts.begin() + bucketEnd[bucket];
+      std::sort(from, to, [&](uint32_t a, uint32_t b) {
+        int order = std::strcmp(area + a, area + b);
+        return order != 0 ? order < 0 : a < b;
+      });
+      for (auto i = from + 1; i < to; ++i) {
+        if (std::strcmp(area + i[-1], area + *i) == 0 && (first == 0 || *i < first)) first = *i;
+      }
+    }
+    if (first != 0) return fail("a string stored twice", h_.stringsOffset + std::size_t{first});
+    return true;
+  }
+
   bool isStringStart(uint32_t offset) const {
     return offset < h_.stringsSize && (offset == 0 || file_[h_.stringsOffset + offset - 1] == 0);
   }
@@ -122,7 +173,7 @@ class Checker {
   }
 
   // A list named by an entry: in the area, terminated, its elements valid.
-  bool checkList(uint16_t index, bool onlyStrings, std::size_t fieldAt) {
+  bool checkList(uint16_t index, bool onlyStrings, bool pairs, std::size_t fieldAt) {
     if (index == 0) return true;
     if (index >= h_.listWords) return fail("list index past the list area", fieldAt);
     // The writer stores no empty list: a count of 0 gives index 0.
@@ -137,6 +188,7 @@ class Checker {
       }
       stringTurn = !stringTurn;
     }
+    if (pairs && !stringTurn) return fail("pair list of odd length", fieldAt);
     return true;
   }
 
@@ -148,7 +200,7 @@ class Checker {
         if (!isStringStart(e.strings[i])) {
           return fail(std::string(stringFieldNames[i]) + " is not the offset of a string", at + stringFieldOffsets[i]);
         }
-        if (!checkList(e.lists[i], listHoldsOnlyStrings[i], at + listFieldOffsets[i])) {
+        if (!checkList(e.lists[i], listHoldsOnlyStrings[i], listHoldsPairs[i], at + listFieldOffsets[i])) {
           problem_->rule = std::string(listFieldNames[i]) + ": " + problem_->rule;
           return false;
         }

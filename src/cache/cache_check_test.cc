@@ -45,6 +45,12 @@ TEST(CacheCheck, NamesTheFirstBrokenRuleAndItsOffset) {
       {"reserved word is not 0", [](auto& b) { put32(b, 40, 1); }, 40},
       {"entry count not between 1 and 32767", [](auto& b) { put32(b, 4, 0); }, 4},
       {"two heads with the same send and return types", [](auto& b) { put16(b, 44 + 48 + 20, 1); }, 44 + 48 + 32},
+      // A pair list names a language and its text: one word alone is half a pair.
+      {"menuItems: pair list of odd length", [](auto& b) { put16(b, 44 + 24, 4); }, 44 + 24},
+      {"keyEquivalents: pair list of odd length", [](auto& b) { put16(b, 44 + 26, 4); }, 44 + 26},
+      // "open" becomes "en\0T": "en" and "T" are each stored twice.
+      {"a string stored twice", [](auto& b) { std::memcpy(&b[stringsOffset + 1], "en\0T", 4); }, stringsOffset + 6},
+      {"the empty string stored twice", [](auto& b) { b[stringsOffset + 6] = 0; }, stringsOffset + 6},
   };
   ASSERT_EQ((stringsOffset + 11 + 3) & ~std::size_t{3}, listsOffset);
   for (const Case& c : cases) {

@@ -13,8 +13,10 @@ std::size_t listLength(const offercache& c, uint16_t list) {
   return count;
 }
 
-const char* listString(const offercache& c, std::size_t index, std::size_t field, std::size_t n) {
-  if (index >= c.entryCount) return nullptr;
+const char* listString(const offercache* cache, std::size_t index, std::size_t field, std::size_t n) {
+  // A NULL handle answers as the empty cache does.
+  if (cache == nullptr || index >= cache->entryCount) return nullptr;
+  const offercache& c = *cache;
   uint16_t list = entryHalf(c, static_cast<uint32_t>(index), field);
   if (list == 0) return nullptr;
   // The check made sure every list ends inside the area.
@@ -29,10 +31,10 @@ const char* listString(const offercache& c, std::size_t index, std::size_t field
 
 extern "C" {
 
-size_t offercache_entry_count(const offercache* cache) { return cache->entryCount; }
+size_t offercache_entry_count(const offercache* cache) { return cache ? cache->entryCount : 0; }
 
 int offercache_get_entry(const offercache* cache, size_t index, offercache_entry* entry) {
-  if (index >= cache->entryCount) return -1;
+  if (cache == nullptr || entry == nullptr || index >= cache->entryCount) return -1;
   const offercache& c = *cache;
   uint32_t n = static_cast<uint32_t>(index);
   entry->flags = entryHalf(c, n, entryAt::flags);
@@ -50,11 +52,11 @@ int offercache_get_entry(const offercache* cache, size_t index, offercache_entry
 }
 
 const char* offercache_send_type(const offercache* cache, size_t index, size_t n) {
-  return listString(*cache, index, entryAt::sendTypes, n);
+  return listString(cache, index, entryAt::sendTypes, n);
 }
 
 const char* offercache_return_type(const offercache* cache, size_t index, size_t n) {
-  return listString(*cache, index, entryAt::returnTypes, n);
+  return listString(cache, index, entryAt::returnTypes, n);
 }
 
 }  // extern "C"

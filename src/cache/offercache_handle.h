@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// What an open handle holds: the mapping and the numbers of the header that
-// every query needs, read once when the file passed the check.
+// What an open handle holds: the library's own copy of the file and the
+// numbers of the header that every query needs, read once when the copy
+// passed the check.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -14,7 +16,10 @@
 #include "cache/offercache.h"
 
 struct offercache {
-  std::span<const uint8_t> file;  // empty for the empty cache
+  // The bytes read from the file: no other process can change them after
+  // the check, as it could change a mapping.
+  std::unique_ptr<uint8_t[]> bytes;
+  std::span<const uint8_t> file;  // a view of bytes; empty for the empty cache
   uint32_t entryCount = 0;
   uint32_t stringsOffset = 0, stringsSize = 0;
   uint32_t listsOffset = 0, listWords = 0;

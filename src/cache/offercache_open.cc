@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Opening a cache: map it read-only, check it once, keep what the queries
-// need; and telling whether the file at the path has been replaced since.
+// Opening a cache: read it into memory of the handle's own, check that copy
+// once, keep what the queries need, and say why when it cannot be used; and
+// telling whether the file at the path has been replaced since.
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,12 +27,6 @@ void report(char* message, std::size_t size, const char* format, ...) {
   va_end(arguments);
 }
 
-void unmap(offercache* cache) {
-  if (!cache->file.empty()) {
-    ::munmap(const_cast<uint8_t*>(cache->file.data()), cache->file.size());
-  }
-}
-
 void readHeader(offercache* cache) {
   std::span<const uint8_t> file = cache->file;
   if (file.empty()) return;
@@ -44,93 +39,157 @@ void readHeader(offercache* cache) {
   cache->headsOffset = readBigEndian32(file, headerAt::headsOffset);
 }
 
-// The handle is built apart and published only when the file passed.
-offercache* openPath(const char* path, char* message, std::size_t messageSize) {
+offercache_status statusOfOpenError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return OFFERCACHE_NO_CACHE;
+    case EACCES:
+    case EPERM:
+      return OFFERCACHE_NOT_PERMITTED;
+    case EFBIG:
+    case EOVERFLOW:
+      return OFFERCACHE_TOO_LARGE;
+    case ENOMEM:
+      return OFFERCACHE_NO_MEMORY;
+    default:
+      return OFFERCACHE_IO_ERROR;
+  }
+}
+
+// Reads up to size bytes from the start; the number read (fewer when the
+// file shrank meanwhile: the check judges what was read), or -1.
+ssize_t readWhole(int fd, uint8_t* into, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t got = ::pread(fd, into + done, size - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Closes the descriptor whatever the way out, keeping errno.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    int saved = errno;
+    if (fd >= 0) ::close(fd);
+    errno = saved;
+  }
+};
+
+// The handle is built apart and published only when the copy passed.
+offercache_status openPath(const char* path, offercache** out, char* message, std::size_t messageSize) {
   // Non-blocking, so that a named pipe at the path cannot hang the caller.
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    report(message, messageSize, "%s: cannot open: %s", path, std::strerror(errno));
-    return nullptr;
+  Descriptor file{::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  if (file.fd < 0) {
+    int error = errno;
+    report(message, messageSize, "%s: cannot open: %s", path, std::strerror(error));
+    errno = error;
+    return statusOfOpenError(error);
   }
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (::fstat(file.fd, &status) != 0) {
+    int error = errno;
+    report(message, messageSize, "%s: cannot open: %s", path, std::strerror(error));
+    errno = error;
+    return statusOfOpenError(error);
+  }
+  if (!S_ISREG(status.st_mode)) {
     report(message, messageSize, "%s: not a regular file", path);
-    ::close(fd);
-    return nullptr;
+    return OFFERCACHE_INVALID;
   }
-  offercache* cache = new (std::nothrow) offercache;
-  if (cache == nullptr) {
+  // The size is taken before any memory is given to the file, so a sparse
+  // file of terabytes costs nothing.
+  if (status.st_size > OFFERCACHE_MAX_FILE_SIZE) {
+    report(message, messageSize, "%s: larger than %d bytes", path, OFFERCACHE_MAX_FILE_SIZE);
+    return OFFERCACHE_TOO_LARGE;
+  }
+  auto outOfMemory = [&] {
     report(message, messageSize, "%s: out of memory", path);
-    ::close(fd);
-    return nullptr;
-  }
+    return OFFERCACHE_NO_MEMORY;
+  };
+  std::unique_ptr<offercache> cache(new (std::nothrow) offercache);
+  if (!cache) return outOfMemory();
   try {
     cache->path = path;
-  } catch (...) {
-    delete cache;
-    ::close(fd);
-    report(message, messageSize, "%s: out of memory", path);
-    return nullptr;
+  } catch (const std::bad_alloc&) {
+    return outOfMemory();
   }
   cache->device = status.st_dev;
   cache->inode = status.st_ino;
   cache->size = status.st_size;
   cache->modified = status.st_mtim;
   if (status.st_size > 0) {
-    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped == MAP_FAILED) {
-      report(message, messageSize, "%s: cannot map: %s", path, std::strerror(errno));
-      ::close(fd);
-      delete cache;
-      return nullptr;
+    std::size_t size = static_cast<std::size_t>(status.st_size);
+    cache->bytes.reset(new (std::nothrow) uint8_t[size]);
+    if (!cache->bytes) return outOfMemory();
+    ssize_t got = readWhole(file.fd, cache->bytes.get(), size);
+    if (got < 0) {
+      int error = errno;
+      report(message, messageSize, "%s: cannot read: %s", path, std::strerror(error));
+      errno = error;
+      return error == ENOMEM ? OFFERCACHE_NO_MEMORY : OFFERCACHE_IO_ERROR;
     }
-    cache->file = std::span<const uint8_t>(static_cast<const uint8_t*>(mapped), static_cast<std::size_t>(status.st_size));
+    cache->file = std::span<const uint8_t>(cache->bytes.get(), static_cast<std::size_t>(got));
   }
-  ::close(fd);
   std::optional<CacheProblem> problem;
   try {
     problem = checkCacheImage(cache->file);
   } catch (const std::bad_alloc&) {
-    problem = CacheProblem{"out of memory while checking", 0};
+    return outOfMemory();
   }
   if (problem) {
     report(message, messageSize, "%s: invalid cache: %s (byte %zu)", path, problem->rule.c_str(), problem->offset);
-    unmap(cache);
-    delete cache;
-    return nullptr;
+    return OFFERCACHE_INVALID;
   }
-  readHeader(cache);
-  return cache;
+  readHeader(cache.get());
+  *out = cache.release();
+  return OFFERCACHE_OK;
 }
 
 }  // namespace
 
 extern "C" {
 
-offercache* offercache_open(const char* path, char* message, size_t message_size) {
+offercache_status offercache_open_status(const char* path, offercache** cache, char* message, size_t message_size) {
   if (message != nullptr && message_size > 0) message[0] = '\0';
-  if (path != nullptr) return openPath(path, message, message_size);
+  if (cache == nullptr) {
+    report(message, message_size, "no place for the handle");
+    errno = EINVAL;
+    return OFFERCACHE_IO_ERROR;
+  }
+  *cache = nullptr;
+  if (path != nullptr) return openPath(path, cache, message, message_size);
   std::optional<std::string> installed;
   try {
     installed = installedCachePath();
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    report(message, message_size, "out of memory");
+    return OFFERCACHE_NO_MEMORY;
   }
   if (!installed) {
     report(message, message_size, "no home directory for the installed cache");
-    return nullptr;
+    return OFFERCACHE_NO_CACHE;
   }
-  return openPath(installed->c_str(), message, message_size);
+  return openPath(installed->c_str(), cache, message, message_size);
 }
 
-void offercache_close(offercache* cache) {
-  if (cache == nullptr) return;
-  unmap(cache);
-  delete cache;
+offercache* offercache_open(const char* path, char* message, size_t message_size) {
+  offercache* cache = nullptr;
+  offercache_open_status(path, &cache, message, message_size);
+  return cache;
 }
 
-const char* offercache_path(const offercache* cache) { return cache->path.c_str(); }
+void offercache_close(offercache* cache) { delete cache; }
+
+const char* offercache_path(const offercache* cache) { return cache ? cache->path.c_str() : ""; }
 
 int offercache_is_stale(const offercache* cache) {
+  if (cache == nullptr) return 1;
   struct stat status {};
   if (::stat(cache->path.c_str(), &status) != 0) return 1;
   // Installing renames a new file over the path: another inode. A file
@@ -140,5 +199,9 @@ int offercache_is_stale(const offercache* cache) {
              ? 1
              : 0;
 }
+
+const char* offercache_version(void) { return OFFERCACHE_VERSION; }
+
+int offercache_format_version(void) { return static_cast<int>(cacheFormatVersion); }
 
 }  // extern "C"

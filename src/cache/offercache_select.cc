@@ -61,9 +61,12 @@ class Collector {
 };
 
 template <typename GroupTest>
-std::size_t collect(const offercache& c, offercache_kind kind, GroupTest groupApplies, std::size_t* found,
+std::size_t collect(const offercache* cache, offercache_kind kind, GroupTest groupApplies, std::size_t* found,
                     std::size_t capacity) {
   Collector collector(found, capacity);
+  // A NULL handle answers as the empty cache does.
+  if (cache == nullptr) return collector.finish();
+  const offercache& c = *cache;
   for (uint32_t g = 0; g < c.headCount; ++g) {
     uint32_t number = readBigEndian32(c.file, c.headsOffset + 4 * std::size_t{g});
     if (!groupApplies(entryHalf(c, number - 1, entryAt::sendTypes), entryHalf(c, number - 1, entryAt::returnTypes))) {
@@ -86,36 +89,36 @@ extern "C" {
 
 size_t offercache_services(const offercache* cache, const char* const* send_types, size_t send_count,
                            const char* const* return_types, size_t return_count, size_t* found, size_t capacity) {
-  const offercache& c = *cache;
   if (send_types == nullptr) send_count = 0;
   if (return_types == nullptr) return_count = 0;
   return collect(
-      c, OFFERCACHE_MESSAGE,
+      cache, OFFERCACHE_MESSAGE,
       [&](uint16_t send, uint16_t returns) {
+        const offercache& c = *cache;
         return listMeets(c, send, send_types, send_count) && listMeets(c, returns, return_types, return_count);
       },
       found, capacity);
 }
 
 size_t offercache_filters(const offercache* cache, const char* from, const char* to, size_t* found, size_t capacity) {
-  const offercache& c = *cache;
   if (from == nullptr) return 0;  // no type to convert from
   return collect(
-      c, OFFERCACHE_FILTER,
-      [&](uint16_t send, uint16_t returns) { return listHolds(c, send, from) && (to == nullptr || listHolds(c, returns, to)); },
+      cache, OFFERCACHE_FILTER,
+      [&](uint16_t send, uint16_t returns) {
+        return listHolds(*cache, send, from) && (to == nullptr || listHolds(*cache, returns, to));
+      },
       found, capacity);
 }
 
 size_t offercache_spell_checkers(const offercache* cache, const char* language, size_t* found, size_t capacity) {
-  const offercache& c = *cache;
   return collect(
-      c, OFFERCACHE_SPELL_CHECKER,
-      [&](uint16_t languages, uint16_t) { return language != nullptr && listHolds(c, languages, language); }, found,
+      cache, OFFERCACHE_SPELL_CHECKER,
+      [&](uint16_t languages, uint16_t) { return language != nullptr && listHolds(*cache, languages, language); }, found,
       capacity);
 }
 
 size_t offercache_print_filters(const offercache* cache, size_t* found, size_t capacity) {
-  return collect(*cache, OFFERCACHE_PRINT_FILTER, [](uint16_t, uint16_t) { return true; }, found, capacity);
+  return collect(cache, OFFERCACHE_PRINT_FILTER, [](uint16_t, uint16_t) { return true; }, found, capacity);
 }
 
 }  // extern "C"

@@ -170,7 +170,9 @@ void writeEscaped(const char* text, Utf8Writer& out) {
         continue;
       }
     }
-    out.put(unit >= 0xD800 && unit <= 0xDFFF ? replacement : static_cast<uint32_t>(unit));
+    // A lone surrogate is no character; U+0000 would end the title early
+    // for every C reader of it.
+    out.put(unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF) ? replacement : static_cast<uint32_t>(unit));
   }
 }
 
@@ -241,7 +243,8 @@ extern "C" {
 size_t offercache_title(const offercache* cache, size_t index, const char* const* languages, size_t language_count,
                         char* buffer, size_t buffer_size) {
   Utf8Writer out(buffer, buffer_size);
-  if (index >= cache->entryCount) return out.finish();
+  // A NULL handle answers as the empty cache does.
+  if (cache == nullptr || index >= cache->entryCount) return out.finish();
   const offercache& c = *cache;
   uint32_t n = static_cast<uint32_t>(index);
   bool found = firstLanguage(languages, language_count, [&](const char* language) {
@@ -262,7 +265,7 @@ size_t offercache_title(const offercache* cache, size_t index, const char* const
 uint32_t offercache_key(const offercache* cache, size_t index, const char* const* languages, size_t language_count,
                         char utf8[5]) {
   uint32_t code = 0;
-  if (index < cache->entryCount) {
+  if (cache != nullptr && index < cache->entryCount) {
     const offercache& c = *cache;
     uint32_t n = static_cast<uint32_t>(index);
     firstLanguage(languages, language_count, [&](const char* language) {

@@ -37,5 +37,6 @@ void writeCacheAsJson(std::span<const uint8_t> file, std::FILE* out);
 
 /// Runs the search without a lock or a cache, printing per provider the
 /// road that read it, per service its verdict, per skipped file the reason,
-/// and a summary line. Returns 0.
-int explainSearch(const std::vector<std::string>& directories);
+/// and a summary line; with json, one JSON object per line for each provider
+/// and skipped file, in the order of the search, and no summary. Returns 0.
+int explainSearch(const std::vector<std::string>& directories, bool json = false);

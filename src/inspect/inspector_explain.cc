@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "driver/request_data.h"
@@ -15,10 +16,20 @@
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 struct Tally {
   int providers = 0, accepted = 0, dropped = 0, skipped = 0;
 };
-Tally tally;
+
+// What one explanation holds between the search's reports: the counts, and
+// in JSON the provider whose services are still being judged.
+struct Explanation {
+  Tally tally;
+  bool json = false;
+  std::optional<Json> provider;
+};
+Explanation explanation;
 
 std::string bytes(const TPString& text) { return text.displayBytes(); }
 
@@ -27,34 +38,77 @@ std::string tableString(uint32_t offset) {
   return TRStringTablePtrFromOffset(sTable, offset);
 }
 
+// One object a line: a reader can take each as it comes.
+void writeProvider() {
+  if (!explanation.provider) return;
+  std::fputs((explanation.provider->dump() + "\n").c_str(), stdout);
+  explanation.provider.reset();
+}
+
 void providerRead(const TPString& path, const char* route) {
-  ++tally.providers;
-  std::printf("%s: %s\n", bytes(path).c_str(), route);
+  ++explanation.tally.providers;
+  if (!explanation.json) {
+    std::printf("%s: %s\n", bytes(path).c_str(), route);
+    return;
+  }
+  writeProvider();
+  explanation.provider = Json{{"path", jsonTextOfCacheBytes(bytes(path))},
+                              {"outcome", "read"},
+                              {"road", route},
+                              {"services", Json::array()}};
 }
 
 void serviceJudged(const TRRMEntry& entry, EntryProblem problem) {
   std::string name = entry.message ? tableString(entry.message) : "(no message)";
+  std::string reason;
   if (problem == EntryProblem::none) {
-    ++tally.accepted;
-    std::printf("  %s: accepted\n", name.c_str());
+    ++explanation.tally.accepted;
+  } else {
+    ++explanation.tally.dropped;
+    reason = entryProblemText(problem);
+    if (problem == EntryProblem::executableNotRunnable) reason += ": " + tableString(entry.path);
+  }
+  if (!explanation.json) {
+    if (problem == EntryProblem::none) {
+      std::printf("  %s: accepted\n", name.c_str());
+    } else {
+      std::printf("  %s: dropped: %s\n", name.c_str(), reason.c_str());
+    }
     return;
   }
-  ++tally.dropped;
-  std::string reason = entryProblemText(problem);
-  if (problem == EntryProblem::executableNotRunnable) reason += ": " + tableString(entry.path);
-  std::printf("  %s: dropped: %s\n", name.c_str(), reason.c_str());
+  Json service = {{"message", entry.message ? Json(jsonTextOfCacheBytes(name)) : Json(nullptr)},
+                  {"outcome", problem == EntryProblem::none ? "accepted" : "dropped"}};
+  if (problem != EntryProblem::none) service["reason"] = jsonTextOfCacheBytes(reason);
+  if (!explanation.provider) {
+    // A service before any provider was reported: kept all the same.
+    explanation.provider = Json{{"path", nullptr}, {"outcome", "read"}, {"services", Json::array()}};
+  }
+  (*explanation.provider)["services"].push_back(std::move(service));
 }
 
 void fileSkipped(const TPString& path, const TPString& reason) {
-  ++tally.skipped;
-  std::printf("%s: skipped: %s\n", bytes(path).c_str(), bytes(reason).c_str());
+  ++explanation.tally.skipped;
+  if (!explanation.json) {
+    std::printf("%s: skipped: %s\n", bytes(path).c_str(), bytes(reason).c_str());
+    return;
+  }
+  std::string where = jsonTextOfCacheBytes(bytes(path)), why = jsonTextOfCacheBytes(bytes(reason));
+  // A provider read in part, then left: its services so far stay.
+  if (explanation.provider && (*explanation.provider)["path"] == where) {
+    (*explanation.provider)["outcome"] = "skipped";
+    (*explanation.provider)["reason"] = why;
+    writeProvider();
+    return;
+  }
+  writeProvider();
+  std::fputs((Json{{"path", where}, {"outcome", "skipped"}, {"reason", why}}.dump() + "\n").c_str(), stdout);
 }
 
-const SearchReport explanation = {providerRead, serviceJudged, fileSkipped};
+const SearchReport report = {providerRead, serviceJudged, fileSkipped};
 
 }  // namespace
 
-int explainSearch(const std::vector<std::string>& directories) {
+int explainSearch(const std::vector<std::string>& directories, bool json) {
   TPAutoreleasePool pool;
   std::optional<TPString> plinth = TPPlinthDirectoryForUser(nullptr, 1);
   if (!TPHomeDirectory() || !plinth) {
@@ -66,18 +120,33 @@ int explainSearch(const std::vector<std::string>& directories) {
   std::vector<TPString> extra;
   for (const std::string& directory : directories) extra.push_back(TPString::stringWithCString(directory));
 
-  tally = Tally{};
-  searchReport = &explanation;
+  explanation = Explanation{};
+  explanation.json = json;
+  searchReport = &report;
   TPMutableData image = TPMutableData::dataWithCapacity(1024);
   try {
     processRequestData(applicationList ? applicationList->bytes() : nullptr,
                        applicationList ? applicationList->length() : 0, extra, searchForPlatformServiceProviders(),
                        image, false);
   } catch (const RunAborted&) {
-    std::printf("the search stopped: a run would end with status 1 here (see the message above)\n");
+    if (!json) {
+      std::printf("the search stopped: a run would end with status 1 here (see the message above)\n");
+    } else {
+      // The provider being read holds the value that ends a run.
+      if (!explanation.provider) explanation.provider = Json{{"path", nullptr}, {"services", Json::array()}};
+      (*explanation.provider)["outcome"] = "stopped";
+      (*explanation.provider)["reason"] =
+          "a malformed services value: a run would end with status 1 here (see the message on standard error)";
+    }
   }
   searchReport = nullptr;
-  std::printf("%d providers read, %d services accepted, %d services dropped, %d files skipped\n", tally.providers,
-              tally.accepted, tally.dropped, tally.skipped);
+  if (json) {
+    writeProvider();
+  } else {
+    const Tally& tally = explanation.tally;
+    std::printf("%d providers read, %d services accepted, %d services dropped, %d files skipped\n", tally.providers,
+                tally.accepted, tally.dropped, tally.skipped);
+  }
+  explanation = Explanation{};
   return 0;
 }
