@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
   int queries = argc > 3 ? std::atoi(argv[3]) : 10000;
   std::vector<uint8_t> image = syntheticCache(entries, groups);
   std::string path = "/tmp/offercache_bench." + std::to_string(::getpid());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                              static_cast<std::streamsize>(image.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 
   std::vector<double> opens;
   char message[512];
@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
   // The scan is slow: it answers the first tenth of the queries.
   std::size_t scanned_queries = std::max<std::size_t>(1, asked.size() / 10), scannedTotal = 0, walkedPart = 0;
   start = Clock::now();
-  for (std::size_t i = 0; i < scanned_queries; ++i) scannedTotal += scan(cache, asked[i], scanned.data(), scanned.size());
+  for (std::size_t i = 0; i < scanned_queries; ++i)
+    scannedTotal += scan(cache, asked[i], scanned.data(), scanned.size());
   double scanMs = millisecondsSince(start);
   for (std::size_t i = 0; i < scanned_queries; ++i) {
     const char* send[] = {asked[i].send.c_str()};
@@ -129,8 +130,8 @@ int main(int argc, char** argv) {
   printf("cache: %u entries in %u type groups, %zu bytes\n", entries, groups, image.size());
   printf("open and check: median %.3f ms of 21 (min %.3f, max %.3f)\n", median(opens),
          *std::min_element(opens.begin(), opens.end()), *std::max_element(opens.begin(), opens.end()));
-  printf("%d service queries by the group walk: %.1f ms (%.2f us each), %zu services found, %ld allocations\n",
-         queries, walkMs, 1000 * walkMs / queries, walkedTotal, queryAllocations);
+  printf("%d service queries by the group walk: %.1f ms (%.2f us each), %zu services found, %ld allocations\n", queries,
+         walkMs, 1000 * walkMs / queries, walkedTotal, queryAllocations);
   printf("the first %zu of them by a scan of every entry: %.1f ms (%.2f us each), %zu services found\n",
          scanned_queries, scanMs, 1000 * scanMs / scanned_queries, scannedTotal);
   printf("scan / group walk, per query: %.1f\n", (scanMs / scanned_queries) / (walkMs / queries));

@@ -27,8 +27,11 @@ inline bool validUtf8(const char* text, std::size_t length) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   for (std::size_t i = 0; i < length;) {
     unsigned char lead = p[i];
-    std::size_t n = lead < 0x80 ? 1 : (lead >= 0xC2 && lead <= 0xDF) ? 2 : (lead >= 0xE0 && lead <= 0xEF) ? 3
-                                                                       : (lead >= 0xF0 && lead <= 0xF4) ? 4 : 0;
+    std::size_t n = lead < 0x80                      ? 1
+                    : (lead >= 0xC2 && lead <= 0xDF) ? 2
+                    : (lead >= 0xE0 && lead <= 0xEF) ? 3
+                    : (lead >= 0xF0 && lead <= 0xF4) ? 4
+                                                     : 0;
     if (n == 0 || i + n > length) return false;
     uint32_t code = n == 1 ? lead : lead & (0x7F >> n);
     for (std::size_t k = 1; k < n; ++k) {

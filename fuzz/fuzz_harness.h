@@ -59,8 +59,8 @@ inline FuzzOutcome fuzzPropertyListText(std::string_view bytes, bool stringsFile
 }
 
 /// Looks for the sections the program asks for (through the same piecewise
-/// reads a file gets). A range outside the input or an empty one is a fault; every byte of a range found is read, so that the
-/// sanitizer sees any overrun. Returns how many sections were found.
+/// reads a file gets). A range outside the input or an empty one is a fault; every byte of a range found is read, so
+/// that the sanitizer sees any overrun. Returns how many sections were found.
 inline int fuzzObjectFile(std::string_view bytes) {
   static constexpr std::string_view names[][2] = {
       {"__TEXT", "__text"}, {"__ICON", "__services"}, {"__ICON", "__request"}, {"__DATA", "__bss"}};

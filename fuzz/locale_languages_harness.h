@@ -55,8 +55,8 @@ inline std::size_t fuzzLocaleLanguages(std::string_view bytes) {
         locale_fuzz::require(length >= 2);
         for (std::size_t k = 0; k < length; ++k) {
           char c = names[i][k];
-          locale_fuzz::require((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                               c == '_' || c == ' ' || c == '-');
+          locale_fuzz::require((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                               c == ' ' || c == '-');
         }
         for (std::size_t j = 0; j < i; ++j) locale_fuzz::require(!locale_fuzz::sameIgnoringCase(names[i], names[j]));
       }

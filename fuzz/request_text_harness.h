@@ -39,9 +39,9 @@ namespace requestfuzz {
 // The entry under construction must stay inside its buffers, the last word
 // of each kept for the terminator, and hold whole pairs.
 inline int checkedAddNewEntry(TRRMEntry* entry, bool providerRunnable) {
-  if (stcount < 0 || stcount > typeListCapacity - 1 || rtcount < 0 || rtcount > typeListCapacity - 1 ||
-      micount < 0 || micount > pairListCapacity - 1 || kecount < 0 || kecount > pairListCapacity - 1 ||
-      micount % 2 != 0 || kecount % 2 != 0) {
+  if (stcount < 0 || stcount > typeListCapacity - 1 || rtcount < 0 || rtcount > typeListCapacity - 1 || micount < 0 ||
+      micount > pairListCapacity - 1 || kecount < 0 || kecount > pairListCapacity - 1 || micount % 2 != 0 ||
+      kecount % 2 != 0) {
     std::abort();
   }
   return addNewEntry(entry, providerRunnable);

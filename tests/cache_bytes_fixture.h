@@ -31,8 +31,8 @@ inline std::vector<uint8_t> validCache() {
   const uint32_t lists[] = {0, 6, 0, 8, 1, 0, 8, 'o', 0, 1, 2, 0};
   const uint32_t listWords = 12;
   std::vector<uint8_t> b(listsOffset + 4 * listWords, 0);
-  const uint32_t header[11] = {3, entryCount, 48, 44, stringsSize, stringsOffset, listWords, listsOffset, 2,
-                               listsOffset + 4 * 9, 0};
+  const uint32_t header[11] = {3, entryCount,          48, 44, stringsSize, stringsOffset, listWords, listsOffset,
+                               2, listsOffset + 4 * 9, 0};
   for (int i = 0; i < 11; ++i) put32(b, 4 * i, header[i]);
   struct E {
     uint16_t sendTypes, isHead, head, flags;

@@ -6,17 +6,17 @@
 // one, and whatever it installs is a valid cache.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/mount.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "provider_fixtures.h"
 #include "run_helper.h"
@@ -36,8 +36,8 @@ std::string requestText(const std::string& name) {
 }
 
 std::string servicesPlist(const std::string& name) {
-  return "{ TPServices = ({ TPMessage = " + name + "; TPPortName = P; TPSendTypes = (s); TPMenuItem = { default = " +
-         name + "; }; }); }";
+  return "{ TPServices = ({ TPMessage = " + name +
+         "; TPPortName = P; TPSendTypes = (s); TPMenuItem = { default = " + name + "; }; }); }";
 }
 
 RunOptions bounded() {
@@ -239,8 +239,8 @@ TEST(Faults, ResourceErrorsWhileADirectoryIsListedFailTheRun) {
     int error;
     bool fails;
   };
-  for (Case c : {Case{EIO, true}, Case{ENOMEM, true}, Case{EMFILE, true}, Case{ENFILE, true},
-                 Case{EACCES, false}, Case{ENOENT, false}}) {
+  for (Case c : {Case{EIO, true}, Case{ENOMEM, true}, Case{EMFILE, true}, Case{ENFILE, true}, Case{EACCES, false},
+                 Case{ENOENT, false}}) {
     SCOPED_TRACE(std::strerror(c.error));
     TempTree tree;
     const std::string oldCache = installCacheOfBundles(tree, 2);
@@ -417,10 +417,10 @@ TEST(Faults, ProvidersThatChangeWhileTheyAreReadNeverBreakTheCache) {
        "{ TPServices = ({ TPMessage = bundleB; TPPortName = Q; TPSendTypes = (x); TPMenuItem = { default = Open; }; "
        "TPExecutable = Changing; }); }"},
       {bundle + "/Changing", elfWithSections(), "#!/bin/sh\nexit 0\n"},
-      {bundle + "/French.lproj/ServicesMenu.strings", "\"Open\" = \"Ouvrir\";\n",
-       utf16File(u"\"Open\" = \"X\";")},
+      {bundle + "/French.lproj/ServicesMenu.strings", "\"Open\" = \"Ouvrir\";\n", utf16File(u"\"Open\" = \"X\";")},
       {services + "/Plain", requestText("plainA"), requestText("plainB") + requestText("plainC")},
-      {services + "/Tool", elfWithSections(requestText("toolA")), elfWithSections(requestText("toolB") + "Timeout: 9\n")},
+      {services + "/Tool", elfWithSections(requestText("toolA")),
+       elfWithSections(requestText("toolB") + "Timeout: 9\n")},
   };
   for (const Versions& v : files) {
     std::ofstream(v.path, std::ios::binary) << v.a;
@@ -507,9 +507,8 @@ TEST(Faults, SymbolicLinkLoopsAndLinksToDirectories) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   // The search directory is also walked a second time through its link.
-  EXPECT_EQ(messages(decodedCache(tree)),
-            (std::vector<std::string>{"linkedBundle", "loopsInside", "service1", "linkedBundle", "loopsInside",
-                                      "service1"}));
+  EXPECT_EQ(messages(decodedCache(tree)), (std::vector<std::string>{"linkedBundle", "loopsInside", "service1",
+                                                                    "linkedBundle", "loopsInside", "service1"}));
 }
 
 TEST(Faults, NamedPipesNeverHangTheRun) {
@@ -567,8 +566,9 @@ TEST(Faults, EmptyLanguagesAndTranslationsNeverEndAPairList) {
     tree.write(services + "Open.app/" + t[0] + ".lproj/ServicesMenu.strings", t[1]);
     tree.write(services + "Text.service/" + t[0] + ".lproj/ServicesMenu.strings", t[1]);
   }
-  tree.write(services + "Text.service/services", "Message: text\nPort: P\nSend Type: s\nMenu Item: Open\n"
-                                                  "Key Equivalent: q\n");
+  tree.write(services + "Text.service/services",
+             "Message: text\nPort: P\nSend Type: s\nMenu Item: Open\n"
+             "Key Equivalent: q\n");
 
   RunResult run = runOfferscanBinary(tree, {"-v"}, bounded());
   EXPECT_EQ(run.status, 0);

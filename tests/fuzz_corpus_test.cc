@@ -5,9 +5,9 @@
 // must give their "__services" section and "none-" must give no section;
 // caches named "ok-" must open and "bad-" must be refused; locale inputs
 // named "names-<n>-" must give n names.
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "../fuzz/cache_reader_harness.h"
 #include "../fuzz/fuzz_harness.h"
@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> seeds(const std::string& target) {
   std::vector<fs::path> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(OFFERSCAN_SOURCE_DIR) / "fuzz/corpus" / target)) {
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(fs::path(OFFERSCAN_SOURCE_DIR) / "fuzz/corpus" / target)) {
     if (entry.is_regular_file()) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "hostile_tree.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "object_file_builder.h"
 #include "provider_fixtures.h"
@@ -51,22 +51,72 @@ std::string randomBytes(Random& random, int length) {
 
 // Words that the readers give a meaning to, so that random texts reach
 // deep into the program rather than failing at the first token.
-const char* const words[] = {
-    "TPStringPboardType", "TRAsciiPboardType", "TPFilenamesPboardType", "TRFilenamePboardType.rtf",
-    "TRFileContentsPboardType:rtf", "TPColor pasteboard type", "TRTypedFilenamePboardType:txt", "XAsciiPboardType",
-    "TRUNIXSTDIO", "TRMAPFILE", "TRIDENTITY", "TPUnixStdio", "TPMapFile", "TPIdentity", "default", "Default",
-    "English", "French", "German", "Open", "Mail/Send", "O", "no", "NO", "yes", "YeS", "/bin/sh", "bin/helper",
-    "Tool", "-42", "2147483648", "99999999999", "0", "", "x", "\\U03a9mega", "\xe9t\xe9", "a b\tc"};
+const char* const words[] = {"TPStringPboardType",
+                             "TRAsciiPboardType",
+                             "TPFilenamesPboardType",
+                             "TRFilenamePboardType.rtf",
+                             "TRFileContentsPboardType:rtf",
+                             "TPColor pasteboard type",
+                             "TRTypedFilenamePboardType:txt",
+                             "XAsciiPboardType",
+                             "TRUNIXSTDIO",
+                             "TRMAPFILE",
+                             "TRIDENTITY",
+                             "TPUnixStdio",
+                             "TPMapFile",
+                             "TPIdentity",
+                             "default",
+                             "Default",
+                             "English",
+                             "French",
+                             "German",
+                             "Open",
+                             "Mail/Send",
+                             "O",
+                             "no",
+                             "NO",
+                             "yes",
+                             "YeS",
+                             "/bin/sh",
+                             "bin/helper",
+                             "Tool",
+                             "-42",
+                             "2147483648",
+                             "99999999999",
+                             "0",
+                             "",
+                             "x",
+                             "\\U03a9mega",
+                             "\xe9t\xe9",
+                             "a b\tc"};
 
-const char* const languages[] = {"default", "Default", "English", "French", "German", "Greek", "def ault", "x",
-                                 "Japanese", ""};
+const char* const languages[] = {"default", "Default",  "English", "French",   "German",
+                                 "Greek",   "def ault", "x",       "Japanese", ""};
 
-const char* const serviceKeys[] = {
-    "TPMessage",   "TPPortName",         "TPSendTypes",     "TPReturnTypes",        "TPMenuItem",
-    "TPKeyEquivalent", "TPExecutable",   "TPTimeout",       "TPUserData",           "TPHost",
-    "TPLanguages", "TPFilter",           "TPPrintFilter",   "TPSpellChecker",       "TPActivateProvider",
-    "TPDeactivateRequestor", "TPDeviceDependent", "TPProviderName", "TPDictionaryExtension", "TPInputMechanism",
-    "TP Message",  "tp send types",      "TPMENUITEM",      "Unknown"};
+const char* const serviceKeys[] = {"TPMessage",
+                                   "TPPortName",
+                                   "TPSendTypes",
+                                   "TPReturnTypes",
+                                   "TPMenuItem",
+                                   "TPKeyEquivalent",
+                                   "TPExecutable",
+                                   "TPTimeout",
+                                   "TPUserData",
+                                   "TPHost",
+                                   "TPLanguages",
+                                   "TPFilter",
+                                   "TPPrintFilter",
+                                   "TPSpellChecker",
+                                   "TPActivateProvider",
+                                   "TPDeactivateRequestor",
+                                   "TPDeviceDependent",
+                                   "TPProviderName",
+                                   "TPDictionaryExtension",
+                                   "TPInputMechanism",
+                                   "TP Message",
+                                   "tp send types",
+                                   "TPMENUITEM",
+                                   "Unknown"};
 
 // A key as a provider might spell it: blanks, tabs and capitals that
 // normalisation takes away, now and then a very long one.
@@ -165,7 +215,8 @@ std::string serviceValue(Random& random, const std::string& key) {
     if (count > 100) {
       // Many distinct names: the type list and the list area fill up.
       std::string text = "(";
-      for (int i = 0; i < count; ++i) text += (i ? ", t" : "t") + std::to_string(i) + "_" + std::to_string(between(random, 0, 99));
+      for (int i = 0; i < count; ++i)
+        text += (i ? ", t" : "t") + std::to_string(i) + "_" + std::to_string(between(random, 0, 99));
       return text + ")";
     }
     return plistArray(random, count, 1);
@@ -227,11 +278,32 @@ std::string stringsFile(Random& random) {
   return text;
 }
 
-const char* const requestKeywords[] = {
-    "Message", "Spell Checker", "Filter", "Print Filter", "Port", "Executable", "Host", "Activate Provider",
-    "Device Dependent", "Deactivate Requestor", "User Data", "Dictionary Extension", "Timeout", "Send Type",
-    "Language", "Return Type", "Menu Item", "Key Equivalent", "German Menu Item", "English Key Equivalent",
-    "SENDTYPE", "menu item", "French Menu Item", "Menuitem", "x1 Port", "Bogus"};
+const char* const requestKeywords[] = {"Message",
+                                       "Spell Checker",
+                                       "Filter",
+                                       "Print Filter",
+                                       "Port",
+                                       "Executable",
+                                       "Host",
+                                       "Activate Provider",
+                                       "Device Dependent",
+                                       "Deactivate Requestor",
+                                       "User Data",
+                                       "Dictionary Extension",
+                                       "Timeout",
+                                       "Send Type",
+                                       "Language",
+                                       "Return Type",
+                                       "Menu Item",
+                                       "Key Equivalent",
+                                       "German Menu Item",
+                                       "English Key Equivalent",
+                                       "SENDTYPE",
+                                       "menu item",
+                                       "French Menu Item",
+                                       "Menuitem",
+                                       "x1 Port",
+                                       "Bogus"};
 
 std::string requestText(Random& random) {
   std::string text;
@@ -272,14 +344,22 @@ void mutate(Random& random, std::string& bytes, int changes) {
   for (int i = 0; i < changes && !bytes.empty(); ++i) {
     std::size_t at = static_cast<std::size_t>(between(random, 0, static_cast<int>(bytes.size()) - 1));
     switch (between(random, 0, 4)) {
-      case 0: bytes[at] = static_cast<char>(between(random, 0, 255)); break;
+      case 0:
+        bytes[at] = static_cast<char>(between(random, 0, 255));
+        break;
       case 1:
         bytes.insert(at, pickText(random, {"{", "}", "(", ")", "=", ";", ",", "\"", "\\", "/*", "//", "<", ">", ":",
                                            "\n", std::string(1, '\0')}));
         break;
-      case 2: bytes.erase(at, static_cast<std::size_t>(between(random, 1, 16))); break;
-      case 3: bytes.resize(at); break;
-      default: bytes.insert(at, bytes.substr(at / 2, static_cast<std::size_t>(between(random, 1, 32)))); break;
+      case 2:
+        bytes.erase(at, static_cast<std::size_t>(between(random, 1, 16)));
+        break;
+      case 3:
+        bytes.resize(at);
+        break;
+      default:
+        bytes.insert(at, bytes.substr(at / 2, static_cast<std::size_t>(between(random, 1, 32))));
+        break;
     }
   }
 }
@@ -368,8 +448,15 @@ std::string objectFile(Random& random) {
       if (!fields.empty() && chance(random, 0.7)) {
         auto [at, width] = pickFrom(random, fields);
         if (at + width > bytes.size()) continue;
-        const uint64_t extremes[] = {0, 1, 0xFFFFFFFFull, 0x7FFFFFFFull, bytes.size(), bytes.size() + 1,
-                                     bytes.size() - 1, 0xFFFFFFFFFFFFFFFFull, static_cast<uint64_t>(between(random, 0, 4096))};
+        const uint64_t extremes[] = {0,
+                                     1,
+                                     0xFFFFFFFFull,
+                                     0x7FFFFFFFull,
+                                     bytes.size(),
+                                     bytes.size() + 1,
+                                     bytes.size() - 1,
+                                     0xFFFFFFFFFFFFFFFFull,
+                                     static_cast<uint64_t>(between(random, 0, 4096))};
         putWord(bytes, at, pick(random, extremes), width, bigEndian);
       } else {
         mutate(random, bytes, 1);
@@ -381,18 +468,27 @@ std::string objectFile(Random& random) {
 
 std::string executableFile(Random& random) {
   switch (between(random, 0, 5)) {
-    case 0: return "#!/bin/sh\nexit 0\n";
-    case 1: return elfWithSections();
-    case 2: return objectFile(random);
-    case 3: return "#";
-    case 4: return randomBytes(random, between(random, 0, 64));
-    default: return std::string("\x7f" "ELF", 4);
+    case 0:
+      return "#!/bin/sh\nexit 0\n";
+    case 1:
+      return elfWithSections();
+    case 2:
+      return objectFile(random);
+    case 3:
+      return "#";
+    case 4:
+      return randomBytes(random, between(random, 0, 64));
+    default:
+      return std::string(
+          "\x7f"
+          "ELF",
+          4);
   }
 }
 
 const char* const stems[] = {"Mail", "Open", "Tool", "a", "Services", "x y", "\xfcn\xef", "Spell", "Print"};
-const char* const extensions[] = {".app", ".service", ".services", ".plist", "", "", ".lproj", ".strings",
-                                  ".exe", ".txt", ".APP", ".app.app", ".o"};
+const char* const extensions[] = {".app",     ".service", ".services", ".plist", "",         "",  ".lproj",
+                                  ".strings", ".exe",     ".txt",      ".APP",   ".app.app", ".o"};
 const char* const reserved[] = {".lock", ".cache_4_0", ".applist"};
 
 // Masks with and without owner write and read.
@@ -534,19 +630,35 @@ class Builder {
     std::string path = directory + "/" + randomName(random_);
     if (path.size() > 1100) path = directory + "/short";
     switch (between(random_, 0, 9)) {
-      case 0: case 1: case 2: {
+      case 0:
+      case 1:
+      case 2: {
         std::string extension = chance(random_, 0.5) ? ".app" : ".service";
         if (path.size() < 250 && chance(random_, 0.7)) path += extension;
         addBundle(path);
         break;
       }
-      case 3: writeFile(path, randomTextFile(random_, servicesPropertyList(random_))); break;
-      case 4: writeFile(path, randomTextFile(random_, requestText(random_))); break;
-      case 5: writeFile(path, objectFile(random_), 0755); break;
-      case 6: writeFile(path, randomBytes(random_, between(random_, 0, 300))); break;
-      case 7: makeLinkOrPipe(path); break;
-      case 8: writeFile(path + "/Inner.plist", servicesPropertyList(random_)); break;  // never looked into
-      default: writeFile(path, ""); break;
+      case 3:
+        writeFile(path, randomTextFile(random_, servicesPropertyList(random_)));
+        break;
+      case 4:
+        writeFile(path, randomTextFile(random_, requestText(random_)));
+        break;
+      case 5:
+        writeFile(path, objectFile(random_), 0755);
+        break;
+      case 6:
+        writeFile(path, randomBytes(random_, between(random_, 0, 300)));
+        break;
+      case 7:
+        makeLinkOrPipe(path);
+        break;
+      case 8:
+        writeFile(path + "/Inner.plist", servicesPropertyList(random_));
+        break;  // never looked into
+      default:
+        writeFile(path, "");
+        break;
     }
   }
 
@@ -556,13 +668,27 @@ class Builder {
     std::string lock = tree_.lockPath();
     fs::create_directories(tree_.servicesDir());
     switch (between(random_, 0, 6)) {
-      case 0: writeFile(lock, ""); break;
-      case 1: writeFile(lock, randomBytes(random_, between(random_, 1, 300))); break;
-      case 2: fs::create_symlink(tree_.path() + "/nowhere", lock); break;
-      case 3: fs::create_symlink(".lock", lock); break;
-      case 4: fs::create_symlink(created_.empty() ? tree_.path() : pickFrom(random_, created_), lock); break;
-      case 5: ::mkfifo(lock.c_str(), 0644); break;
-      default: fs::create_directory(lock); break;
+      case 0:
+        writeFile(lock, "");
+        break;
+      case 1:
+        writeFile(lock, randomBytes(random_, between(random_, 1, 300)));
+        break;
+      case 2:
+        fs::create_symlink(tree_.path() + "/nowhere", lock);
+        break;
+      case 3:
+        fs::create_symlink(".lock", lock);
+        break;
+      case 4:
+        fs::create_symlink(created_.empty() ? tree_.path() : pickFrom(random_, created_), lock);
+        break;
+      case 5:
+        ::mkfifo(lock.c_str(), 0644);
+        break;
+      default:
+        fs::create_directory(lock);
+        break;
     }
     ageFile(lock, between(random_, 61, 1000000));
   }

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <functional>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "offerscan_version.h"
 #include "provider_fixtures.h"
@@ -107,8 +107,8 @@ TEST(Inspector, NamesTheFirstBrokenRuleOfACorruptCache) {
       {"heads list disagrees with isHead", [&](std::string& b) { put32(b, headsOffset, 2); }, headsOffset},
       {"sendTypes: list index names an empty list", [&](std::string& b) { b[44 + 48 + 21] ^= 1; }, 44 + 48 + 20},
       // The third entry (from the request text) follows the first in its group.
-      {"next chain leaves its type group", [&](std::string& b) { b.replace(44 + 96 + 20, 2, b.substr(44 + 48 + 20, 2)); },
-       44 + 96 + 20},
+      {"next chain leaves its type group",
+       [&](std::string& b) { b.replace(44 + 96 + 20, 2, b.substr(44 + 48 + 20, 2)); }, 44 + 96 + 20},
   };
   for (const Case& c : cases) {
     std::string corrupt = cache;
@@ -174,7 +174,9 @@ TEST(Inspector, ExplainsWhyEachServiceWasDroppedAndWritesNothing) {
                     "{ TPMessage = noPort; TPSendTypes = (s); TPMenuItem = { default = M; }; },"
                     "{ TPMessage = noTypes; TPPortName = P; TPMenuItem = { default = M; }; },"
                     "{ TPMessage = badExe; TPPortName = P; TPSendTypes = (s); TPMenuItem = { default = M; }; "
-                    "TPExecutable = \"" + notRunnable + "\"; },"
+                    "TPExecutable = \"" +
+                    notRunnable +
+                    "\"; },"
                     "{ TPPortName = P; TPSendTypes = (s); TPMenuItem = { default = M; }; },"
                     "{ TPFilter = f; TPPortName = P; TPSendTypes = (s); },"
                     "{ TPSpellChecker = speller; TPExecutable = /bin/sh; }"));
@@ -183,21 +185,23 @@ TEST(Inspector, ExplainsWhyEachServiceWasDroppedAndWritesNothing) {
   std::string nothing = tree.mkdir(services + "/Folder");
   RunResult explain = runInspectBinary(tree, {"--explain"});
   EXPECT_EQ(explain.status, 0);
-  EXPECT_EQ(explain.out,
-            broken + ": skipped: the services property list is not an array\n" +
-            nothing + ": skipped: no services property list and no request text\n" +
-            bundle + ": property-list file\n"
-            "  ok: accepted\n"
-            "  noMenu: dropped: no menu item\n"
-            "  noPort: dropped: no port\n"
-            "  noTypes: dropped: no send or return types\n"
-            "  badExe: dropped: executable not runnable: " + notRunnable + "\n"
-            "  (no message): dropped: no message\n"
-            "  f: dropped: no return types\n"
-            "  speller: dropped: no languages or user data\n" +
-            text + ": plain file\n"
-            "  (no message): dropped: no message\n"
-            "2 providers read, 1 services accepted, 8 services dropped, 2 files skipped\n");
+  EXPECT_EQ(explain.out, broken + ": skipped: the services property list is not an array\n" + nothing +
+                             ": skipped: no services property list and no request text\n" + bundle +
+                             ": property-list file\n"
+                             "  ok: accepted\n"
+                             "  noMenu: dropped: no menu item\n"
+                             "  noPort: dropped: no port\n"
+                             "  noTypes: dropped: no send or return types\n"
+                             "  badExe: dropped: executable not runnable: " +
+                             notRunnable +
+                             "\n"
+                             "  (no message): dropped: no message\n"
+                             "  f: dropped: no return types\n"
+                             "  speller: dropped: no languages or user data\n" +
+                             text +
+                             ": plain file\n"
+                             "  (no message): dropped: no message\n"
+                             "2 providers read, 1 services accepted, 8 services dropped, 2 files skipped\n");
   EXPECT_FALSE(fileExists(tree.cachePath()));
   EXPECT_FALSE(fileExists(tree.lockPath()));
 
@@ -208,9 +212,9 @@ TEST(Inspector, ExplainsWhyEachServiceWasDroppedAndWritesNothing) {
   std::istringstream stream(json.out);
   for (std::string line; std::getline(stream, line);) lines.push_back(nlohmann::json::parse(line));
   ASSERT_EQ(lines.size(), 4u) << json.out;
-  EXPECT_EQ(lines[0], nlohmann::json({{"path", broken},
-                                      {"outcome", "skipped"},
-                                      {"reason", "the services property list is not an array"}}));
+  EXPECT_EQ(lines[0],
+            nlohmann::json(
+                {{"path", broken}, {"outcome", "skipped"}, {"reason", "the services property list is not an array"}}));
   EXPECT_EQ(lines[1]["path"], nothing);
   EXPECT_EQ(lines[1]["outcome"], "skipped");
   EXPECT_EQ(lines[2]["path"], bundle);
@@ -222,19 +226,22 @@ TEST(Inspector, ExplainsWhyEachServiceWasDroppedAndWritesNothing) {
   EXPECT_EQ(judged[1], nlohmann::json({{"message", "noMenu"}, {"outcome", "dropped"}, {"reason", "no menu item"}}));
   EXPECT_EQ(judged[4]["reason"], "executable not runnable: " + notRunnable);
   EXPECT_EQ(judged[5], nlohmann::json({{"message", nullptr}, {"outcome", "dropped"}, {"reason", "no message"}}));
-  EXPECT_EQ(lines[3], nlohmann::json({{"path", text},
-                                      {"outcome", "read"},
-                                      {"road", "plain file"},
-                                      {"services", {{{"message", nullptr}, {"outcome", "dropped"}, {"reason", "no message"}}}}}));
+  EXPECT_EQ(lines[3],
+            nlohmann::json({{"path", text},
+                            {"outcome", "read"},
+                            {"road", "plain file"},
+                            {"services", {{{"message", nullptr}, {"outcome", "dropped"}, {"reason", "no message"}}}}}));
   EXPECT_FALSE(fileExists(tree.cachePath()));
 }
 
 // A value that ends a run: the provider that holds it is the last object.
 TEST(Inspector, ExplainAsJsonNamesTheProviderThatStopsTheSearch) {
   TempTree tree;
-  std::string good = tree.write(services + "/A.plist", servicesPlist("{ TPMessage = a; TPPortName = P; "
-                                                                     "TPSendTypes = (s); TPMenuItem = { default = A; }; }"));
-  std::string bad = tree.write(services + "/B.plist", servicesPlist("{ TPMessage = b; TPPortName = P; TPMenuItem = x; }"));
+  std::string good =
+      tree.write(services + "/A.plist", servicesPlist("{ TPMessage = a; TPPortName = P; "
+                                                      "TPSendTypes = (s); TPMenuItem = { default = A; }; }"));
+  std::string bad =
+      tree.write(services + "/B.plist", servicesPlist("{ TPMessage = b; TPPortName = P; TPMenuItem = x; }"));
   tree.write(services + "/C.plist", servicesPlist("{ TPMessage = c; }"));
   RunResult json = runInspectBinary(tree, {"--json", "--explain"});
   EXPECT_EQ(json.status, 0) << json.err;
@@ -301,7 +308,8 @@ TEST(Inspector, AnswersTheQuestionsOfAMenuThroughTheLibrary) {
   std::string broken = tree.write("broken", std::string("\0\0\0\2", 4));
   RunResult refused = runInspectBinary(tree, {"--services", broken});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "offerscan-inspect: " + broken + ": invalid cache: file shorter than the 44-byte header (byte 4)\n");
+  EXPECT_EQ(refused.err,
+            "offerscan-inspect: " + broken + ": invalid cache: file shorter than the 44-byte header (byte 4)\n");
 }
 
 TEST(Inspector, UsageHelpAndVersion) {
@@ -375,9 +383,14 @@ TEST(Inspector, EveryModeFailsWhenItsOutputIsLost) {
   TempTree tree;
   addMixedProviders(tree);
   ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
-  const std::vector<std::vector<std::string>> modes = {
-      {},          {"--json"},          {"--services", "--send", "TPStringPboardType"}, {"--json", "--services"},
-      {"--filters", "a"}, {"--explain"}, {"--help"},                                  {"--version"}};
+  const std::vector<std::vector<std::string>> modes = {{},
+                                                       {"--json"},
+                                                       {"--services", "--send", "TPStringPboardType"},
+                                                       {"--json", "--services"},
+                                                       {"--filters", "a"},
+                                                       {"--explain"},
+                                                       {"--help"},
+                                                       {"--version"}};
   for (const std::vector<std::string>& arguments : modes) {
     RunResult inspect = inspectInto(tree, arguments, "/dev/full");
     EXPECT_EQ(inspect.status, 1) << (arguments.empty() ? "dump" : arguments[0]);
@@ -422,7 +435,8 @@ TEST(Inspector, EveryModeReadsAHugeSparseCacheWithinItsBound) {
     arguments.back() = limit;
     RunResult checked = inspectInto(tree, arguments, "/dev/null", "ulimit -v " + limitKiB);
     EXPECT_EQ(checked.status, 1);
-    EXPECT_EQ(checked.err, "offerscan-inspect: " + limit + ": invalid cache: entry count not between 1 and 32767 (byte 4)\n");
+    EXPECT_EQ(checked.err,
+              "offerscan-inspect: " + limit + ": invalid cache: entry count not between 1 and 32767 (byte 4)\n");
   }
 }
 

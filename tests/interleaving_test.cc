@@ -18,14 +18,14 @@
 // nothing but the cache is left in the services directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "provider_fixtures.h"
 #include "run_helper.h"
@@ -42,11 +42,16 @@ enum class StartLock { none, staleFile, staleLink, stalePipe, staleDirectory };
 
 const char* describe(StartLock lock) {
   switch (lock) {
-    case StartLock::none: return "no lock";
-    case StartLock::staleFile: return "a stale lock file";
-    case StartLock::staleLink: return "a stale dangling link";
-    case StartLock::stalePipe: return "a stale named pipe";
-    case StartLock::staleDirectory: return "a stale directory";
+    case StartLock::none:
+      return "no lock";
+    case StartLock::staleFile:
+      return "a stale lock file";
+    case StartLock::staleLink:
+      return "a stale dangling link";
+    case StartLock::stalePipe:
+      return "a stale named pipe";
+    case StartLock::staleDirectory:
+      return "a stale directory";
   }
   return "";
 }
@@ -97,11 +102,20 @@ class Interleaving {
     addProviders(tree_);
     tree_.write(tree_.cachePath().substr(tree_.path().size() + 1), images_[0]);
     switch (lock) {
-      case StartLock::none: break;
-      case StartLock::staleFile: tree_.write("home/.plinth/services/.lock", ""); break;
-      case StartLock::staleLink: fs::create_symlink(tree_.path() + "/nowhere", tree_.lockPath()); break;
-      case StartLock::stalePipe: ::mkfifo(tree_.lockPath().c_str(), 0644); break;
-      case StartLock::staleDirectory: tree_.mkdir("home/.plinth/services/.lock"); break;
+      case StartLock::none:
+        break;
+      case StartLock::staleFile:
+        tree_.write("home/.plinth/services/.lock", "");
+        break;
+      case StartLock::staleLink:
+        fs::create_symlink(tree_.path() + "/nowhere", tree_.lockPath());
+        break;
+      case StartLock::stalePipe:
+        ::mkfifo(tree_.lockPath().c_str(), 0644);
+        break;
+      case StartLock::staleDirectory:
+        tree_.mkdir("home/.plinth/services/.lock");
+        break;
     }
     ageLock(tree_);
   }
@@ -232,8 +246,8 @@ std::vector<std::string>* Interleavings::images = nullptr;
 // and goes; then run 1 goes on. With slow set, the lock at the path is made
 // stale while run 1 is stopped.
 TEST_F(Interleavings, EveryWindowOfOneRunMeetsAWholeRun) {
-  for (StartLock lock : {StartLock::none, StartLock::staleFile, StartLock::staleLink, StartLock::stalePipe,
-                         StartLock::staleDirectory}) {
+  for (StartLock lock :
+       {StartLock::none, StartLock::staleFile, StartLock::staleLink, StartLock::stalePipe, StartLock::staleDirectory}) {
     auto [sharedCalls, calls] = callsOfOneRun(lock);
     EXPECT_GE(sharedCalls, lock == StartLock::none ? 6 : 9) << describe(lock);
     for (bool slow : {false, true}) {

@@ -6,9 +6,9 @@
 // of the other providers and leaves no lock, so the next run is not refused.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,7 +71,11 @@ TEST(LargeInputs, HugeFilesOfEveryKindAreSkippedWithAMessage) {
   // Each begins as a provider of its kind would.
   writeSparseFile(services + "/Huge", "Message: huge\nPort: P\nSend Type: s\n", huge);
   writeSparseFile(services + "/Brace.plist", "{ TPServices = (", huge);
-  writeSparseFile(services + "/Tool", std::string("\x7f" "ELF\x02\x01\x01", 7), huge);
+  writeSparseFile(services + "/Tool",
+                  std::string("\x7f"
+                              "ELF\x02\x01\x01",
+                              7),
+                  huge);
   writeSparseFile(services + "/Big.app/Info.plist", "{", huge);
   writeSparseFile(services + "/Text.service/services", "Message: text\n", huge);
   // A bundle whose French strings file is huge keeps its service and its
@@ -81,19 +85,21 @@ TEST(LargeInputs, HugeFilesOfEveryKindAreSkippedWithAMessage) {
   writeSparseFile(services + "/Translated.app/French.lproj/ServicesMenu.strings", "\"Open\" = \"", huge);
   tree.write("home/Library/Services/Translated.app/German.lproj/ServicesMenu.strings", "\"Open\" = \"Auf\";");
   // A huge executable is judged by its headers: it is runnable.
-  tree.write("home/Library/Services/Exec.app/Info.plist", servicesPlist("exec", "TPExecutable = Exec; TPMenuItem = { default = Run; }; "));
+  tree.write("home/Library/Services/Exec.app/Info.plist",
+             servicesPlist("exec", "TPExecutable = Exec; TPMenuItem = { default = Run; }; "));
   writeSparseFile(services + "/Exec.app/Exec", elfWithSections(), huge);
   ::chmod((services + "/Exec.app/Exec").c_str(), 0755);
   tree.mkdir("home/.plinth/services");
   writeSparseFile(tree.appListPath(), "/x\0"s, huge);
 
-  const std::string expectedErrors =
-      tooLarge(tree.appListPath(), tree.appListPath()) + tooLarge(services + "/Big.app", services + "/Big.app/Info.plist") +
-      tooLarge(services + "/Brace.plist", services + "/Brace.plist") + tooLarge(services + "/Huge", services + "/Huge") +
-      tooLarge(services + "/Text.service", services + "/Text.service/services") +
-      tooLarge(services + "/Tool", services + "/Tool") +
-      tooLarge(services + "/Translated.app/French.lproj/ServicesMenu.strings",
-               services + "/Translated.app/French.lproj/ServicesMenu.strings");
+  const std::string expectedErrors = tooLarge(tree.appListPath(), tree.appListPath()) +
+                                     tooLarge(services + "/Big.app", services + "/Big.app/Info.plist") +
+                                     tooLarge(services + "/Brace.plist", services + "/Brace.plist") +
+                                     tooLarge(services + "/Huge", services + "/Huge") +
+                                     tooLarge(services + "/Text.service", services + "/Text.service/services") +
+                                     tooLarge(services + "/Tool", services + "/Tool") +
+                                     tooLarge(services + "/Translated.app/French.lproj/ServicesMenu.strings",
+                                              services + "/Translated.app/French.lproj/ServicesMenu.strings");
   for (int run = 0; run < 2; ++run) {  // the second is not refused by a lock the first left
     SCOPED_TRACE(run);
     RunResult result = runOfferscanBinary(tree, {"-v"}, bounded());
@@ -174,8 +180,8 @@ TEST(LargeInputs, RunningOutOfMemoryInAProviderSkipsIt) {
   RunResult result = runWithMemoryLimit(tree, {"-v", tree.path() + "/big"});
   EXPECT_EQ(result.status, 0);
   const std::string outOfMemory = " due to exception: std::bad_alloc: out of memory\n";
-  EXPECT_EQ(result.err, "Skipping file " + tree.path() + "/listed/Big.app" + outOfMemory + "Skipping file " + big +
-                            outOfMemory);
+  EXPECT_EQ(result.err,
+            "Skipping file " + tree.path() + "/listed/Big.app" + outOfMemory + "Skipping file " + big + outOfMemory);
   EXPECT_EQ(messages(decodedCache(tree)), (std::vector<std::string>{"service9", "service0", "service1"}));
   EXPECT_FALSE(fileExists(tree.lockPath()));
 }

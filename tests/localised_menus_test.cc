@@ -18,7 +18,9 @@ class LocalisedMenus : public testing::Test {
     bundle = "home/Library/Services/Open.app";
     tree.write(bundle + "/French.lproj/ServicesMenu.strings",
                utf16File(u"/* French */\n\"Ouvrir\" = \"Ouvrir (fr)\";\n\"F\" = \"R\";\n"));
-    tree.write(bundle + "/German.lproj/ServicesMenu.strings", "\"Ouvrir\" = \"\xD6" "ffnen\";\n");
+    tree.write(bundle + "/German.lproj/ServicesMenu.strings",
+               "\"Ouvrir\" = \"\xD6"
+               "ffnen\";\n");
     tree.write(bundle + "/Greek.lproj/ServicesMenu.strings", utf8File("\"Ouvrir\" = \"\xCE\xA9mega\";\n"));
     tree.write(bundle + "/Notes.LPROJ/ServicesMenu.strings", "\"Ouvrir\" = \"never\";\n");
     tree.write(bundle + "/Broken.lproj/ServicesMenu.strings", "\"Ouvrir\" = ;\n");
@@ -40,7 +42,12 @@ TEST_F(LocalisedMenus, TranslationsJoinThePlainAndEncodedLists) {
   DecodedCache cache = decodedCache(tree);
   ASSERT_EQ(cache.entries.size(), 1u);
   const DecodedEntry& e = cache.entries[0];
-  const Titles plain = {{"default", "Open"}, {"french", "Ouvrir"}, {"French", "Ouvrir (fr)"}, {"German", "\xD6" "ffnen"}};
+  const Titles plain = {{"default", "Open"},
+                        {"french", "Ouvrir"},
+                        {"French", "Ouvrir (fr)"},
+                        {"German",
+                         "\xD6"
+                         "ffnen"}};
   EXPECT_EQ(e.menuItems, plain);
   Titles encoded = plain;
   encoded.emplace_back("Greek", "\\u03a9mega");
@@ -73,8 +80,7 @@ TEST_F(LocalisedMenus, LanguageNamesAreStrippedButOnlyTheirLowerCaseIsTestedForD
   ASSERT_EQ(runOfferscanBinary(tree, {}).status, 0);
   DecodedCache cache = decodedCache(tree);
   ASSERT_EQ(cache.entries.size(), 1u);
-  EXPECT_EQ(cache.entries[0].menuItems,
-            (Titles{{"default", "Open"}, {"default", "Fermer"}, {longLanguage, "Long"}}));
+  EXPECT_EQ(cache.entries[0].menuItems, (Titles{{"default", "Open"}, {"default", "Fermer"}, {longLanguage, "Long"}}));
 }
 
 }  // namespace

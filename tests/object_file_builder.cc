@@ -166,14 +166,16 @@ TestELF buildELF(bool wide, bool bigEndian, const std::vector<TestSection>& sect
   std::size_t count = sections.size() + 2;
 
   Writer w(bigEndian);
-  w.out += "\x7F" "ELF";
+  w.out +=
+      "\x7F"
+      "ELF";
   w.out += static_cast<char>(wide ? 2 : 1);
   w.out += static_cast<char>(bigEndian ? 2 : 1);
   w.out += '\x01';  // version
   w.out.append(9, '\0');
-  w.u16(1);   // e_type: relocatable
-  w.u16(62);  // e_machine
-  w.u32(1);   // e_version
+  w.u16(1);            // e_type: relocatable
+  w.u16(62);           // e_machine
+  w.u32(1);            // e_version
   w.address(0, wide);  // e_entry
   w.address(0, wide);  // e_phoff
   file.shoffAt = w.out.size();
@@ -201,8 +203,8 @@ TestELF buildELF(bool wide, bool bigEndian, const std::vector<TestSection>& sect
     w.address(0, wide);  // addr
     w.address(offset, wide);
     w.address(size, wide);
-    w.u32(0);  // link
-    w.u32(0);  // info
+    w.u32(0);            // link
+    w.u32(0);            // info
     w.address(1, wide);  // addralign
     w.address(0, wide);  // entsize
   };

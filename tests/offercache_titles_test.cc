@@ -89,12 +89,9 @@ struct Text {
 };
 
 const Text texts[] = {
-    {"Count Words", "W", "Compter", "C"},
-    {"Zählen à la carte", "é", "Compter « à »", "ç"},
-    {"Счёт слов", "Ж", "Compte Ω", "Ω"},
-    {"C:\\Дом \\ back\\slash", "\\", "\\u0416 stays as written", "u"},
-    {"Smile 😀 twice 😀", "😀", "Sourire 😀", "€"},
-    {"\\u0416 literal", "ÿ", "ÿ end", "Ā"},
+    {"Count Words", "W", "Compter", "C"},       {"Zählen à la carte", "é", "Compter « à »", "ç"},
+    {"Счёт слов", "Ж", "Compte Ω", "Ω"},        {"C:\\Дом \\ back\\slash", "\\", "\\u0416 stays as written", "u"},
+    {"Smile 😀 twice 😀", "😀", "Sourire 😀", "€"}, {"\\u0416 literal", "ÿ", "ÿ end", "Ā"},
 };
 
 // What the key reads back as: the first character; one beyond U+FFFF kept
@@ -125,8 +122,8 @@ TEST(OffercacheTitles, GiveBackWhatTheProviderWroteInEveryEncoding) {
       name += std::to_string(written.size());
       std::string plist = "{ TPServices = ({ TPMessage = " + name + "; TPPortName = Port; TPSendTypes = (T); " +
                           "TPMenuItem = { default = " + quoted(text.title) + "; English = " + quoted(text.title) +
-                          "; }; TPKeyEquivalent = { default = " + quoted(text.key) + "; English = " +
-                          quoted(text.key) + "; }; }); }\n";
+                          "; }; TPKeyEquivalent = { default = " + quoted(text.key) + "; English = " + quoted(text.key) +
+                          "; }; }); }\n";
       std::string strings = quoted(text.title) + " = " + quoted(text.french) + ";\n" + quoted(text.key) + " = " +
                             quoted(text.frenchKey) + ";\n";
       std::string bundle = "home/Library/Services/" + name + ".app";
@@ -170,8 +167,8 @@ TEST(OffercacheTitles, AShortBufferIsCutBetweenCharacters) {
   offercache* cache = offercache_open(tree.cachePath().c_str(), nullptr, 0);
   ASSERT_NE(cache, nullptr);
   // Z (1 byte), ä (2), € (3): 6 bytes.
-  const std::pair<std::size_t, std::string> cuts[] = {{0, ""}, {1, ""}, {2, "Z"}, {3, "Z"}, {4, "Zä"},
-                                                      {6, "Zä"}, {7, "Zä€"}, {20, "Zä€"}};
+  const std::pair<std::size_t, std::string> cuts[] = {{0, ""},   {1, ""},   {2, "Z"},   {3, "Z"},
+                                                      {4, "Zä"}, {6, "Zä"}, {7, "Zä€"}, {20, "Zä€"}};
   for (const auto& [size, expected] : cuts) {
     char buffer[32];
     std::fill(std::begin(buffer), std::end(buffer), '#');

@@ -19,8 +19,8 @@ std::string servicesPlist(const std::string& dictionaries) { return "{ TPService
 
 // A message service that isOk accepts when its provider can run.
 std::string usableMessage(const std::string& name) {
-  return "{ TPMessage = " + name + "; TPPortName = Port; TPSendTypes = (TPStringPboardType); TPMenuItem = { default = \"" +
-         name + "\"; }; }";
+  return "{ TPMessage = " + name +
+         "; TPPortName = Port; TPSendTypes = (TPStringPboardType); TPMenuItem = { default = \"" + name + "\"; }; }";
 }
 
 DecodedCache runAndDecode(const TempTree& tree, const std::vector<std::string>& arguments = {}) {
@@ -245,7 +245,11 @@ TEST(PlistProviders, TheBundleExecutableDecidesWhetherServicesWithoutPathAreUsab
       {"notExecutable", "#!/bin/sh\n", 0644, false},
       {"oneByte", "#", 0755, false},
       {"neitherScriptNorObject", "plain text\n", 0755, false},
-      {"elfWithoutText", std::string("\x7f" "ELF", 4), 0755, false},
+      {"elfWithoutText",
+       std::string("\x7f"
+                   "ELF",
+                   4),
+       0755, false},
   };
   for (const Case& c : cases) {
     TempTree tree;
@@ -296,10 +300,11 @@ TEST(PlistProviders, TypesAreConvertedAndExpandedWithTheirPartners) {
 
 TEST(PlistProviders, EntriesWithTheSameTypesFormOneGroup) {
   TempTree tree;
-  tree.write(std::string(services) + "/Groups.plist",
-             servicesPlist("{ TPMessage = a; TPPortName = P; TPSendTypes = (x, y); TPMenuItem = { default = A; }; },"
-                           "{ TPMessage = b; TPPortName = P; TPSendTypes = (z); TPMenuItem = { default = B; }; },"
-                           "{ TPMessage = c; TPPortName = P; TPSendTypes = (y, x, y); TPMenuItem = { default = C; }; }"));
+  tree.write(
+      std::string(services) + "/Groups.plist",
+      servicesPlist("{ TPMessage = a; TPPortName = P; TPSendTypes = (x, y); TPMenuItem = { default = A; }; },"
+                    "{ TPMessage = b; TPPortName = P; TPSendTypes = (z); TPMenuItem = { default = B; }; },"
+                    "{ TPMessage = c; TPPortName = P; TPSendTypes = (y, x, y); TPMenuItem = { default = C; }; }"));
   DecodedCache cache = runAndDecode(tree);
   ASSERT_EQ(cache.entries.size(), 3u);
   EXPECT_EQ(cache.heads, (std::vector<uint32_t>{1, 2}));
@@ -315,16 +320,17 @@ namespace {
 
 TEST(PlistProviders, AnApplicationListProviderThatRaisesIsSkippedAndTheListGoesOn) {
   TempTree tree;
-  std::string bad = tree.write("apps/Bad.app/Info.plist",
-                               servicesPlist(usableMessage("first") + ", { TPMessage = (an, array); }"));
+  std::string bad =
+      tree.write("apps/Bad.app/Info.plist", servicesPlist(usableMessage("first") + ", { TPMessage = (an, array); }"));
   std::string good = tree.write("apps/Good.app/Info.plist", servicesPlist(usableMessage("second")));
   bad = bad.substr(0, bad.rfind('/'));
   good = good.substr(0, good.rfind('/'));
   tree.write(tree.appListPath().substr(tree.path().size() + 1), bad + '\0' + good + '\0');
   RunResult run = runOfferscanBinary(tree, {});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "Skipping file " + bad +
-                         " due to exception: TPInvalidArgumentException: an array does not respond to a string message\n");
+  EXPECT_EQ(run.err,
+            "Skipping file " + bad +
+                " due to exception: TPInvalidArgumentException: an array does not respond to a string message\n");
   EXPECT_EQ(messages(decodedCache(tree)), (std::vector<std::string>{"first", "second"}));
 }
 

@@ -28,7 +28,8 @@ TEST(ReadmeExample, TheDumpAndTheExplanationOfTheExampleTreeAreTheOnesTheReadmeS
   };
   const Case cases[] = {
       {"build/offerscan -d examples/Services", OFFERSCAN_BINARY, {"-d", "examples/Services"}},
-      {"build/offerscan-inspect --explain examples/Services", OFFERSCAN_INSPECT_BINARY,
+      {"build/offerscan-inspect --explain examples/Services",
+       OFFERSCAN_INSPECT_BINARY,
        {"--explain", "examples/Services"}},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,11 @@
 // only its own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,11 +20,6 @@
 #include <random>
 #include <set>
 #include <span>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <thread>
 
 #include "cache/cache_check.h"
@@ -109,10 +109,18 @@ TEST(Reliability, RunsStartedTogetherAgainstAStaleLock) {
     tree.mkdir("home/.plinth/services");
     const std::string lock = tree.lockPath();
     switch (kind) {
-      case Kind::file: tree.write("home/.plinth/services/.lock", ""); break;
-      case Kind::danglingLink: std::filesystem::create_symlink(tree.path() + "/nowhere", lock); break;
-      case Kind::pipe: ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); break;
-      case Kind::directory: tree.mkdir("home/.plinth/services/.lock"); break;
+      case Kind::file:
+        tree.write("home/.plinth/services/.lock", "");
+        break;
+      case Kind::danglingLink:
+        std::filesystem::create_symlink(tree.path() + "/nowhere", lock);
+        break;
+      case Kind::pipe:
+        ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0);
+        break;
+      case Kind::directory:
+        tree.mkdir("home/.plinth/services/.lock");
+        break;
     }
     ageFile(lock, 120);
     EXPECT_GE(runTogether(tree, 8), 1);

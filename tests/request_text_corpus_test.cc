@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Replays the request-text fuzzing seeds through the fuzz target's harness.
 // A seed named "entries-<n>-" must give exactly n accepted entries.
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <string>
 
 #include "../fuzz/request_text_harness.h"
@@ -18,7 +18,8 @@ TEST(FuzzCorpus, RequestTextSeeds) {
   std::string providerDir = tree.mkdir("Provider.app");
   makeRequestFuzzProvider(providerDir);
   std::vector<fs::path> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(OFFERSCAN_SOURCE_DIR) / "fuzz/corpus/request_text")) {
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(fs::path(OFFERSCAN_SOURCE_DIR) / "fuzz/corpus/request_text")) {
     if (entry.is_regular_file()) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());

@@ -3,15 +3,15 @@
 // installation of the cache file.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <cmath>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
 
 #include "driver/command_line.h"
 #include "offerscan_version.h"
@@ -131,8 +131,8 @@ TEST(RunFrame, AStaleLockIsReplacedAndTheRunBuilds) {
 // never followed to what it names.
 TEST(RunFrame, LocksOfEveryKindAreJudgedOnThemselves) {
   enum class Kind { file, emptyDirectory, fullDirectory, pipe, dangling, loop, linkToFile };
-  const char* const names[] = {"file", "empty directory", "full directory", "named pipe",
-                               "dangling link", "link to itself", "link to a file"};
+  const char* const names[] = {"file",          "empty directory", "full directory", "named pipe",
+                               "dangling link", "link to itself",  "link to a file"};
   for (Kind kind : {Kind::file, Kind::emptyDirectory, Kind::fullDirectory, Kind::pipe, Kind::dangling, Kind::loop,
                     Kind::linkToFile}) {
     // Dated in the past, or ahead of now (the clock set back after a crash):
@@ -144,13 +144,27 @@ TEST(RunFrame, LocksOfEveryKindAreJudgedOnThemselves) {
       const std::string lock = tree.lockPath();
       const std::string target = tree.write("elsewhere", "not a lock");
       switch (kind) {
-        case Kind::file: tree.write("home/.plinth/services/.lock", ""); break;
-        case Kind::emptyDirectory: tree.mkdir("home/.plinth/services/.lock"); break;
-        case Kind::fullDirectory: tree.write("home/.plinth/services/.lock/kept", "kept"); break;
-        case Kind::pipe: ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); break;
-        case Kind::dangling: ASSERT_EQ(::symlink((tree.path() + "/nowhere").c_str(), lock.c_str()), 0); break;
-        case Kind::loop: ASSERT_EQ(::symlink(".lock", lock.c_str()), 0); break;
-        case Kind::linkToFile: ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0); break;
+        case Kind::file:
+          tree.write("home/.plinth/services/.lock", "");
+          break;
+        case Kind::emptyDirectory:
+          tree.mkdir("home/.plinth/services/.lock");
+          break;
+        case Kind::fullDirectory:
+          tree.write("home/.plinth/services/.lock/kept", "kept");
+          break;
+        case Kind::pipe:
+          ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0);
+          break;
+        case Kind::dangling:
+          ASSERT_EQ(::symlink((tree.path() + "/nowhere").c_str(), lock.c_str()), 0);
+          break;
+        case Kind::loop:
+          ASSERT_EQ(::symlink(".lock", lock.c_str()), 0);
+          break;
+        case Kind::linkToFile:
+          ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+          break;
       }
       ageFile(target, 3);  // what a link names is fresh: only the link's own age counts
       ageFile(lock, age);
@@ -165,9 +179,9 @@ TEST(RunFrame, LocksOfEveryKindAreJudgedOnThemselves) {
         EXPECT_EQ(run.status, 1);
         // A directory with something in it is no lock a run makes: kept.
         // It stays where it is, named with the reason it cannot go.
-        EXPECT_EQ(run.err, stale ? "offerscan: error creating lock file.\nofferscan: " + lock +
-                                       ": Directory not empty.\n"
-                                 : "offerscan: someone else is already making services.\n");
+        EXPECT_EQ(run.err, stale
+                               ? "offerscan: error creating lock file.\nofferscan: " + lock + ": Directory not empty.\n"
+                               : "offerscan: someone else is already making services.\n");
         EXPECT_FALSE(fileExists(tree.cachePath()));
         EXPECT_TRUE(fileExists(lock));
       }
@@ -235,7 +249,8 @@ TEST(RunFrame, ALockMadeUnderAnyUmaskCanBeJudged) {
     ASSERT_EQ(::waitpid(owner.pid, &status, WUNTRACED), owner.pid);
     ASSERT_TRUE(WIFSTOPPED(status));
     std::string calls = readFile(trace);
-    if (calls.find("flock .lock exclusive\n") != std::string::npos && !calls.ends_with("flock .lock exclusive\n")) break;
+    if (calls.find("flock .lock exclusive\n") != std::string::npos && !calls.ends_with("flock .lock exclusive\n"))
+      break;
     ::kill(owner.pid, SIGCONT);
   }
   struct stat info;
@@ -295,17 +310,22 @@ TEST(RunFrame, CommandLineDirectoriesThatCannotBeListedAreNamedAndTheRunGoesOn) 
     ::chmod(tree.path().c_str(), 0755);
   }
   // Combined flags and mistyped options are directory names like any other.
-  RunResult run = runOfferscanBinary(tree, {"-vd", missing, "--verbose", tree.path() + "/mine", "-V", file, closed},
-                                     options);
+  RunResult run =
+      runOfferscanBinary(tree, {"-vd", missing, "--verbose", tree.path() + "/mine", "-V", file, closed}, options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "offerscan: can't read directory -vd.\n"
-            "offerscan: can't read directory " + missing + ".\n"
-            "offerscan: can't read directory --verbose.\n"
-            "offerscan: can't read directory -V.\n"
-            "offerscan: can't read directory " + file + ".\n"
-            "offerscan: can't read directory " + closed + ".\n");
+            "offerscan: can't read directory " +
+                missing +
+                ".\n"
+                "offerscan: can't read directory --verbose.\n"
+                "offerscan: can't read directory -V.\n"
+                "offerscan: can't read directory " +
+                file +
+                ".\n"
+                "offerscan: can't read directory " +
+                closed + ".\n");
   EXPECT_EQ(messages(decodedCache(tree)), std::vector<std::string>{"service1"});  // "-vd" not taken as "-d"
 }
 
@@ -315,8 +335,8 @@ TEST(RunFrame, UnwritableServicesDirectoryKeepsTheOldCache) {
   ::chmod(tree.servicesDir().c_str(), 0555);
   RunResult run = runOfferscanBinary(tree, {}, asUnprivilegedUser());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "offerscan: could not create cache file.\nofferscan: " + tree.servicesDir() +
-                         ": Permission denied.\n");
+  EXPECT_EQ(run.err,
+            "offerscan: could not create cache file.\nofferscan: " + tree.servicesDir() + ": Permission denied.\n");
   EXPECT_EQ(readFile(tree.cachePath()), "OLD");
   EXPECT_FALSE(fileExists(tree.lockPath()));
 }

@@ -1,26 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "run_helper.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 
 #include "cache/processor_suffix.h"
 
 namespace fs = std::filesystem;
 
 TempTree::TempTree(const std::string& base) {
-  std::string pattern = ((base.empty() ? fs::temp_directory_path() : fs::path(base)) / "offerscan-test-XXXXXX").string();
+  std::string pattern =
+      ((base.empty() ? fs::temp_directory_path() : fs::path(base)) / "offerscan-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   ::chmod(path_.c_str(), 0755);  // reachable by a test that drops to another user

@@ -3,8 +3,8 @@
 // its status, standard output and standard error.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 struct RunResult {
@@ -78,7 +78,7 @@ RunResult finishOfferscanBinary(const StartedRun& run);
 RunResult resultOfEndedRun(const StartedRun& run, int waitStatus);
 
 RunResult runOfferscanBinary(const TempTree& tree, const std::vector<std::string>& arguments,
-                            const RunOptions& options = {});
+                             const RunOptions& options = {});
 /// Runs the built offerscan-inspect the same way.
 RunResult runInspectBinary(const TempTree& tree, const std::vector<std::string>& arguments);
 

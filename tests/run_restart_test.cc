@@ -30,7 +30,9 @@ void bundleWithTranslations(const TempTree& tree) {
              "TPMenuItem = { default = Ouvrir; }; TPKeyEquivalent = { default = F; }; }); }");
   tree.write(bundle + "/French.lproj/ServicesMenu.strings",
              utf16File(u"\"Ouvrir\" = \"Ouvrir (fr)\";\n\"F\" = \"R\";\n"));
-  tree.write(bundle + "/German.lproj/ServicesMenu.strings", "\"Ouvrir\" = \"\xD6" "ffnen\";\n");
+  tree.write(bundle + "/German.lproj/ServicesMenu.strings",
+             "\"Ouvrir\" = \"\xD6"
+             "ffnen\";\n");
 }
 
 void requestTextTool(const TempTree& tree) {

@@ -2,10 +2,10 @@
 #include "sparse_file.h"
 
 #include <fcntl.h>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 std::string writeSparseFile(const std::string& path, const std::vector<SparsePiece>& pieces, uint64_t size) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());

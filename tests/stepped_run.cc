@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "stepped_run.h"
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <sys/wait.h>
 
 namespace {
 
@@ -80,8 +80,8 @@ bool SteppedRun::holdsLockBeforeItsCheck() const {
 }
 
 bool SteppedRun::holdsItsFlock() const {
-  auto flock = std::find_if(made_.rbegin(), made_.rend(),
-                            [](const std::string& c) { return c == "flock .lock exclusive"; });
+  auto flock =
+      std::find_if(made_.rbegin(), made_.rend(), [](const std::string& c) { return c == "flock .lock exclusive"; });
   return !ended_ && flock != made_.rend() &&
          std::none_of(made_.rbegin(), flock, [](const std::string& c) { return c == "unlink .lock"; });
 }

@@ -60,8 +60,17 @@ std::vector<uint8_t> syntheticCache(uint32_t entryCount, uint32_t groupCount) {
   const uint32_t listsOffset = (stringsOffset + stringsSize + 3) & ~3u;
   const uint32_t listWords = static_cast<uint32_t>(lists.size());
   std::vector<uint8_t> b(listsOffset + 4 * std::size_t{listWords}, 0);
-  const uint32_t header[11] = {cacheFormatVersion, entryCount, cacheEntrySize, cacheHeaderSize, stringsSize,
-                               stringsOffset, listWords, listsOffset, groupCount, listsOffset + 4 * headsIndex, 0};
+  const uint32_t header[11] = {cacheFormatVersion,
+                               entryCount,
+                               cacheEntrySize,
+                               cacheHeaderSize,
+                               stringsSize,
+                               stringsOffset,
+                               listWords,
+                               listsOffset,
+                               groupCount,
+                               listsOffset + 4 * headsIndex,
+                               0};
   for (int i = 0; i < 11; ++i) put32(b, 4 * i, header[i]);
   for (uint32_t n = 0; n < entryCount; ++n) {
     std::size_t at = cacheHeaderSize + std::size_t{cacheEntrySize} * n;

@@ -14,8 +14,8 @@ constexpr uint32_t headerSize = cacheHeaderSize;
 constexpr uint32_t entrySize = cacheEntrySize;
 
 struct Header {
-  uint32_t version, entryCount, entrySize, entriesOffset, stringsSize, stringsOffset, listWords, listsOffset,
-      headCount, headsOffset, reserved;
+  uint32_t version, entryCount, entrySize, entriesOffset, stringsSize, stringsOffset, listWords, listsOffset, headCount,
+      headsOffset, reserved;
 };
 
 struct Entry {
@@ -25,14 +25,14 @@ struct Entry {
   int16_t next;
 };
 
-constexpr std::size_t stringFieldOffsets[6] = {entryAt::message, entryAt::port,     entryAt::path,
-                                               entryAt::userData, entryAt::host,    entryAt::provider};
-constexpr std::size_t listFieldOffsets[6] = {entryAt::sendTypes,      entryAt::returnTypes,
-                                             entryAt::menuItems,      entryAt::keyEquivalents,
+constexpr std::size_t stringFieldOffsets[6] = {entryAt::message,  entryAt::port, entryAt::path,
+                                               entryAt::userData, entryAt::host, entryAt::provider};
+constexpr std::size_t listFieldOffsets[6] = {entryAt::sendTypes,        entryAt::returnTypes,
+                                             entryAt::menuItems,        entryAt::keyEquivalents,
                                              entryAt::encodedMenuItems, entryAt::encodedKeyEquivalents};
 constexpr const char* stringFieldNames[6] = {"message", "port", "path", "userData", "host", "provider"};
-constexpr const char* listFieldNames[6] = {"sendTypes", "returnTypes", "menuItems", "keyEquivalents",
-                                           "encodedMenuItems", "encodedKeyEquivalents"};
+constexpr const char* listFieldNames[6] = {"sendTypes",      "returnTypes",      "menuItems",
+                                           "keyEquivalents", "encodedMenuItems", "encodedKeyEquivalents"};
 // Key-equivalent lists alternate a language string and a character code.
 constexpr bool listHoldsOnlyStrings[6] = {true, true, true, false, true, false};
 // Titles and keys come in pairs: a language and its text or character.
@@ -57,7 +57,8 @@ class Checker {
 
   std::optional<CacheProblem> run() {
     if (file_.empty()) return std::nullopt;
-    if (!checkHeader() || !checkStringArea() || !checkStringsStoredOnce() || !checkListArea() || !checkEntries() || !checkHeadsAndGroups()) {
+    if (!checkHeader() || !checkStringArea() || !checkStringsStoredOnce() || !checkListArea() || !checkEntries() ||
+        !checkHeadsAndGroups()) {
       return problem_;
     }
     return std::nullopt;
@@ -86,7 +87,8 @@ class Checker {
       return fail("string area empty or past the end of the file", headerAt::stringsSize);
     }
     std::size_t listsOffset = (std::size_t{h_.stringsOffset} + h_.stringsSize + 3) & ~std::size_t{3};
-    if (h_.listsOffset != listsOffset) return fail("lists offset is not the string area's end rounded up to 4", headerAt::listsOffset);
+    if (h_.listsOffset != listsOffset)
+      return fail("lists offset is not the string area's end rounded up to 4", headerAt::listsOffset);
     if (h_.listWords > cacheMaxListWords) return fail("list area longer than 65535 words", headerAt::listWords);
     if (h_.listWords < 2 || std::size_t{h_.listsOffset} + 4 * std::size_t{h_.listWords} != file_.size()) {
       return fail("list area does not end the file", headerAt::listWords);
@@ -220,7 +222,8 @@ class Checker {
     for (uint32_t n = 1; n <= h_.entryCount; ++n) {
       if (readBigEndian16(file_, fieldOf(n, entryAt::isHead)) != 0) heads.push_back(n);
     }
-    if (heads.size() != h_.headCount) return fail("head count differs from the entries marked isHead", headerAt::headCount);
+    if (heads.size() != h_.headCount)
+      return fail("head count differs from the entries marked isHead", headerAt::headCount);
     for (uint32_t i = 0; i < h_.headCount; ++i) {
       if (readBigEndian32(file_, h_.headsOffset + 4 * std::size_t{i}) != heads[i]) {
         return fail("heads list disagrees with isHead", h_.headsOffset + 4 * std::size_t{i});
@@ -232,7 +235,8 @@ class Checker {
     for (uint32_t g = 0; g < h_.headCount; ++g) {
       uint32_t number = heads[g];
       const Entry head = entry(number);
-      if (g == duplicate) return fail("two heads with the same send and return types", fieldOf(number, entryAt::isHead));
+      if (g == duplicate)
+        return fail("two heads with the same send and return types", fieldOf(number, entryAt::isHead));
       for (uint32_t current = number;;) {
         const Entry e = entry(current);
         if (e.head != g) return fail("head ordinal is not its group's", fieldOf(current, entryAt::head));

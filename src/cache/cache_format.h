@@ -60,11 +60,11 @@ struct EntryNumberRun {
   bool newerThan2;
 };
 inline constexpr EntryNumberRun entryNumberRuns[] = {
-    {entryAt::message, 4, 5, false},           // message, port, path, userData, host
-    {entryAt::sendTypes, 2, 4, false},         // sendTypes, returnTypes, menuItems, keyEquivalents
-    {entryAt::timeout, 4, 1, false},           // timeout
-    {entryAt::isHead, 2, 4, false},            // isHead, next, head, flags
-    {entryAt::provider, 4, 1, true},           // provider
+    {entryAt::message, 4, 5, false},          // message, port, path, userData, host
+    {entryAt::sendTypes, 2, 4, false},        // sendTypes, returnTypes, menuItems, keyEquivalents
+    {entryAt::timeout, 4, 1, false},          // timeout
+    {entryAt::isHead, 2, 4, false},           // isHead, next, head, flags
+    {entryAt::provider, 4, 1, true},          // provider
     {entryAt::encodedMenuItems, 2, 2, true},  // encodedMenuItems, encodedKeyEquivalents
 };
 

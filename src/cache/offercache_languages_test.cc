@@ -78,8 +78,8 @@ TEST(UserLanguages, LeaveOutTheLeastPreferredWhenTheArraysAreFull) {
 
 TEST(UserLanguages, TheTableNamesTheLanguagesOfIso6391) {
   const std::pair<const char*, const char*> known[] = {
-      {"aa", "Afar"},   {"de", "German"},   {"en", "English"}, {"EN", "English"},   {"fr", "French"},
-      {"ja", "Japanese"}, {"zh", "Chinese"}, {"zu", "Zulu"},    {"nl", "Dutch"},     {"el", "Greek"}};
+      {"aa", "Afar"},     {"de", "German"},  {"en", "English"}, {"EN", "English"}, {"fr", "French"},
+      {"ja", "Japanese"}, {"zh", "Chinese"}, {"zu", "Zulu"},    {"nl", "Dutch"},   {"el", "Greek"}};
   for (const auto& [code, name] : known) {
     ASSERT_NE(englishLanguageName(code), nullptr) << code;
     EXPECT_STREQ(englishLanguageName(code), name);

@@ -113,12 +113,13 @@ size_t offercache_filters(const offercache* cache, const char* from, const char*
 size_t offercache_spell_checkers(const offercache* cache, const char* language, size_t* found, size_t capacity) {
   return collect(
       cache, OFFERCACHE_SPELL_CHECKER,
-      [&](uint16_t languages, uint16_t) { return language != nullptr && listHolds(*cache, languages, language); }, found,
-      capacity);
+      [&](uint16_t languages, uint16_t) { return language != nullptr && listHolds(*cache, languages, language); },
+      found, capacity);
 }
 
 size_t offercache_print_filters(const offercache* cache, size_t* found, size_t capacity) {
-  return collect(cache, OFFERCACHE_PRINT_FILTER, [](uint16_t, uint16_t) { return true; }, found, capacity);
+  return collect(
+      cache, OFFERCACHE_PRINT_FILTER, [](uint16_t, uint16_t) { return true; }, found, capacity);
 }
 
 }  // extern "C"

@@ -187,7 +187,10 @@ TEST(OffercacheCopy, AFileOverwrittenInPlaceChangesNothingTheHandleReads) {
   for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 131 + 7);
   std::vector<uint8_t> other = validCache();
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> overwrites = {
-      {"truncated", {}}, {"noise", noise}, {"another valid cache", other}, {"half", {first.begin(), first.begin() + first.size() / 2}}};
+      {"truncated", {}},
+      {"noise", noise},
+      {"another valid cache", other},
+      {"half", {first.begin(), first.begin() + first.size() / 2}}};
   for (const auto& [what, bytes] : overwrites) {
     int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
     ASSERT_GE(fd, 0);
@@ -208,7 +211,9 @@ TEST(OffercacheTitles, AnEscapedNulReadsAsTheReplacementCharacter) {
   const char* languages[] = {"en"};
   char title[16];
   EXPECT_EQ(offercache_title(cache, 0, languages, 1, title, sizeof title), 4u);
-  EXPECT_STREQ(title, "\xEF\xBF\xBD" "A");
+  EXPECT_STREQ(title,
+               "\xEF\xBF\xBD"
+               "A");
   offercache_close(cache);
 }
 

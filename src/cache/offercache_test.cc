@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cache/cache_location.h"
@@ -35,8 +35,8 @@ Opened open(const std::string& path) {
 
 std::vector<std::size_t> services(const offercache* cache, std::vector<const char*> send,
                                   std::vector<const char*> returns) {
-  std::vector<std::size_t> found(offercache_services(cache, send.data(), send.size(), returns.data(), returns.size(),
-                                                     nullptr, 0));
+  std::vector<std::size_t> found(
+      offercache_services(cache, send.data(), send.size(), returns.data(), returns.size(), nullptr, 0));
   offercache_services(cache, send.data(), send.size(), returns.data(), returns.size(), found.data(), found.size());
   return found;
 }
@@ -175,7 +175,8 @@ TEST(Offercache, KeepsTheFirstFoundInCacheOrderWhenTheArrayIsShort) {
     if (n % groups == 0 || n % groups == 2) all.push_back(n);
   }
   const char* send[] = {"send2"};
-  for (std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{5}, all.size() - 1, all.size(), all.size() + 3}) {
+  for (std::size_t capacity :
+       {std::size_t{0}, std::size_t{1}, std::size_t{5}, all.size() - 1, all.size(), all.size() + 3}) {
     std::vector<std::size_t> found(capacity + 1, 99999);
     EXPECT_EQ(offercache_services(opened.cache, send, 1, nullptr, 0, found.data(), capacity), all.size());
     for (std::size_t i = 0; i < std::min(capacity, all.size()); ++i) EXPECT_EQ(found[i], all[i]) << capacity;

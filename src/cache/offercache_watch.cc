@@ -51,8 +51,8 @@ FileState stateOf(const char* path) {
   return state;
 }
 
-constexpr uint32_t directoryEvents = IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM |
-                                     IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+constexpr uint32_t directoryEvents = IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_ATTRIB |
+                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 // Above the directory only the way down matters.
 constexpr uint32_t ancestorEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
@@ -68,10 +68,10 @@ void report(char* message, std::size_t size, const char* format, ...) {
 
 struct offercache_watch {
   int fd = -1;
-  int watched = -1;            // the watch descriptor in force, or -1
-  bool atDirectory = false;    // watching the cache's directory itself
-  std::string path;            // the cache file
-  std::string directory;       // its directory
+  int watched = -1;                 // the watch descriptor in force, or -1
+  bool atDirectory = false;         // watching the cache's directory itself
+  std::string path;                 // the cache file
+  std::string directory;            // its directory
   std::unique_ptr<char[]> scratch;  // a prefix of directory: no allocation while draining
   FileState last;
 };

@@ -56,11 +56,11 @@ TEST_F(CacheImage, OneEntryByteForByte) {
 
   ImageBytes expected;
   expected.u32(3).u32(1).u32(48).u32(44).u32(32).u32(92).u32(8).u32(124).u32(1).u32(148).u32(0);
-  expected.u32(1).u32(6).u32(0).u32(0).u32(0);   // message, port, path, userData, host
-  expected.u16(1).u16(0).u16(3).u16(0);          // sendTypes, returnTypes, menuItems, keyEquivalents
-  expected.u32(30);                              // timeout
-  expected.u16(1).u16(0).u16(0).u16(0x40);       // isHead, next, head, flags
-  expected.u32(0).u16(0).u16(0);                 // provider, encoded lists
+  expected.u32(1).u32(6).u32(0).u32(0).u32(0);  // message, port, path, userData, host
+  expected.u16(1).u16(0).u16(3).u16(0);         // sendTypes, returnTypes, menuItems, keyEquivalents
+  expected.u32(30);                             // timeout
+  expected.u16(1).u16(0).u16(0).u16(0x40);      // isHead, next, head, flags
+  expected.u32(0).u16(0).u16(0);                // provider, encoded lists
   expected.strings({"", "doIt", "DoPort", "text", "default", "Do It"});  // 32 bytes: no padding
   for (uint32_t w : {0u, 13u, 0u, 18u, 26u, 0u, 1u, 0u}) expected.u32(w);
 

@@ -61,8 +61,8 @@ void processApplicationList(const uint8_t* bytes, std::size_t length) {
     const void* nul = std::memchr(bytes + position, 0, length - position);
     std::size_t nameLength = nul ? static_cast<const uint8_t*>(nul) - (bytes + position) : length - position;
     if (nameLength > 0) {
-      guardedProcessFile(TPString::stringWithCString(
-          std::string_view(reinterpret_cast<const char*>(bytes + position), nameLength)));
+      guardedProcessFile(
+          TPString::stringWithCString(std::string_view(reinterpret_cast<const char*>(bytes + position), nameLength)));
     }
     position += nameLength + 1;
   }

@@ -8,9 +8,8 @@
 std::vector<TPString> searchForPlatformServiceProviders() { return {}; }
 
 void processRequestData(const uint8_t* applicationListBytes, std::size_t applicationListLength,
-                        const std::vector<TPString>& extraSearchPaths,
-                        const std::vector<TPString>& platformProviders, TPMutableData& imageBuffer,
-                        bool printContent) {
+                        const std::vector<TPString>& extraSearchPaths, const std::vector<TPString>& platformProviders,
+                        TPMutableData& imageBuffer, bool printContent) {
   const std::size_t imageStart = imageBuffer.length();
   if (startRun()) {
     searchProviders(applicationListBytes, applicationListLength, extraSearchPaths, platformProviders);

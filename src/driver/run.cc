@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "driver/run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <fcntl.h>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 
 #include "cache/processor_suffix.h"
 #include "driver/command_line.h"
 #include "driver/request_data.h"
-#include "driver/run_leftovers.h"
 #include "driver/run_install.h"
+#include "driver/run_leftovers.h"
 #include "driver/run_lock.h"
 #include "driver/run_signals.h"
 #include "entries/run_abort.h"

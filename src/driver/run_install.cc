@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "driver/run_install.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "driver/run_failure.h"
 #include "driver/run_lock.h"
@@ -122,12 +122,12 @@ int installCache(const TPMutableData& image, const RunPaths& paths) {
   // leaves the cache to that run. (While this run holds its flock no other
   // run takes it; only a run that could not take its flock can lose it.)
   switch (lockState()) {
-    case LockState::own: break;
+    case LockState::own:
+      break;
     case LockState::takenOver:
       return notInstalled(file, "offerscan: lock taken over by another run; cache not installed.");
     case LockState::unknown:
-      return notInstalled(file, "offerscan: can't stat lock file.",
-                          {paths.lockPath.fileSystemRepresentation(), errno});
+      return notInstalled(file, "offerscan: can't stat lock file.", {paths.lockPath.fileSystemRepresentation(), errno});
   }
   if (TPSystemCallTable().rename(file.name.c_str(), cachePath.c_str()) != 0) {
     return notInstalled(file, couldNotCreate, {cachePath, errno});

@@ -6,19 +6,19 @@
 // left behind; the lock only when its removal was what failed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <set>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
 
 #include "driver/run.h"
 #include "driver/run_install.h"
@@ -31,14 +31,14 @@ namespace fs = std::filesystem;
 
 // The fault plan of one trial, read by the stand-in calls.
 struct FaultPlan {
-  int failAt = 0;        // the call number that fails (1-based); 0 for none
+  int failAt = 0;           // the call number that fails (1-based); 0 for none
   bool persistent = false;  // every later call fails too: the disk stays broken
   int error = EIO;
   bool noAnonymousFiles = false;  // a file system without O_TMPFILE
   std::string cachePath;
   int calls = 0;
   bool fired = false;
-  std::string firedOn;  // the call that failed first
+  std::string firedOn;     // the call that failed first
   bool releasing = false;  // the install is over; the lock is being removed
   bool firedWhileReleasing = false;
   bool installedAfterFault = false;
@@ -105,9 +105,9 @@ int faultyRmdir(const char* path) { return failsNow("rmdir") ? -1 : real.rmdir(p
 int faultyMkdir(const char* path, mode_t mode) { return failsNow("mkdir") ? -1 : real.mkdir(path, mode); }
 
 // Looking at files does not fail: only the calls that change them.
-const TPSystemCalls faulty = {faultyOpen,   faultyWrite, faultyFsync, faultyClose, faultyRename, faultyLink,
-                              faultyUnlink, faultyRmdir, faultyMkdir, ::lstat,     ::fstat,      ::nanosleep,
-                              ::flock,      ::getdents64, ::pread};
+const TPSystemCalls faulty = {faultyOpen, faultyWrite,  faultyFsync, faultyClose,  faultyRename,
+                              faultyLink, faultyUnlink, faultyRmdir, faultyMkdir,  ::lstat,
+                              ::fstat,    ::nanosleep,  ::flock,     ::getdents64, ::pread};
 
 std::string contents(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -221,8 +221,8 @@ class InstallUnderFaults : public testing::Test {
 };
 
 // Every step of the install and of the release of the lock has failed once.
-const std::set<std::string> everyStep = {"open", "write", "fsync", "link", "close", "rename",
-                                         "open of the directory", "fsync of the directory", "unlink"};
+const std::set<std::string> everyStep = {
+    "open", "write", "fsync", "link", "close", "rename", "open of the directory", "fsync of the directory", "unlink"};
 
 TEST_F(InstallUnderFaults, TheNthCallFails) {
   for (int error : {EIO, ENOSPC, EDQUOT}) {
@@ -280,8 +280,8 @@ TEST(LockJudging, AnErrorLookingAtTheLockIsReportedAsItself) {
       fs::create_directories(directory);
       RunPaths paths = runPathsFor(TPString::stringWithCString(directory.string()));
       const std::string lock = paths.lockPath.fileSystemRepresentation();
-      const std::string expected = "offerscan: can't stat lock file.\nofferscan: " + lock + ": " +
-                                   std::strerror(error) + ".\n";
+      const std::string expected =
+          "offerscan: can't stat lock file.\nofferscan: " + lock + ": " + std::strerror(error) + ".\n";
       // Another run's lock, found and judged.
       std::ofstream(lock) << "";
       TPResetSystemCalls();

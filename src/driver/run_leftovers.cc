@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "driver/run_leftovers.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/tp_exception.h"
 #include "platform/tp_file_manager.h"
@@ -59,8 +59,8 @@ void removeLeftovers(const RunPaths& paths, bool verbose) {
     // empty one goes.
     struct stat info;
     if (TPSystemCallTable().lstat(path.c_str(), &info) != 0) continue;
-    int removed = S_ISDIR(info.st_mode) ? TPSystemCallTable().rmdir(path.c_str())
-                                        : TPSystemCallTable().unlink(path.c_str());
+    int removed =
+        S_ISDIR(info.st_mode) ? TPSystemCallTable().rmdir(path.c_str()) : TPSystemCallTable().unlink(path.c_str());
     if (removed == 0 && verbose) TPLog("offerscan: removed %s, left by a run that is gone.", path.c_str());
   }
 }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "driver/run_lock.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <string>
 
 #include "driver/run_failure.h"
 #include "platform/tp_file_manager.h"
@@ -39,9 +39,7 @@ struct RunLock {
 
 RunLock lock;
 
-bool isThisRunsLock(const struct stat& info) {
-  return info.st_dev == lock.device && info.st_ino == lock.inode;
-}
+bool isThisRunsLock(const struct stat& info) { return info.st_dev == lock.device && info.st_ino == lock.inode; }
 
 // Strictly more than 60 seconds old: a lock exactly 60 seconds old still
 // holds. A date more than 60 seconds ahead is no run's either: the clock was
@@ -152,9 +150,8 @@ Verdict judgeAlone(const struct stat& info) {
     logSystemFailure(lockNotCreated, lock.directory, errno);
     return Verdict::failed;
   }
-  Verdict verdict = TPSystemCallTable().flock(guard, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK
-                        ? Verdict::held
-                        : judgeLock(info);
+  Verdict verdict = TPSystemCallTable().flock(guard, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? Verdict::held
+                                                                                                     : judgeLock(info);
   TPSystemCallTable().close(guard);
   return verdict;
 }
@@ -184,8 +181,10 @@ LockOutcome takeLock(const TPString& lockPath) {
       return LockOutcome::notHeld;
     }
     switch (judgeAlone(info)) {
-      case Verdict::held: return refuse(lockRefused);
-      case Verdict::failed: return LockOutcome::refused;
+      case Verdict::held:
+        return refuse(lockRefused);
+      case Verdict::failed:
+        return LockOutcome::refused;
       case Verdict::gone:     // another run took it first: look again
       case Verdict::removed:  // taken over: make this run's own
         break;

@@ -28,9 +28,9 @@ enum class LockOutcome {
 LockOutcome takeLock(const TPString& lockPath);
 
 enum class LockState {
-  own,          // the lock path still names this run's lock (or it took none)
-  takenOver,    // another run found it stale and removed it
-  unknown,      // the lock path cannot be examined (errno holds why)
+  own,        // the lock path still names this run's lock (or it took none)
+  takenOver,  // another run found it stale and removed it
+  unknown,    // the lock path cannot be examined (errno holds why)
 };
 
 /// Where this run's lock stands, looked at just before the cache is

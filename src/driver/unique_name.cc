@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "driver/unique_name.h"
 
-#include <cinttypes>
-#include <cstdint>
-#include <cstdio>
 #include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 
 std::string uniqueNameBeside(const std::string& path) {
   static uint64_t made = 0;  // names this process made: never twice the same

@@ -20,7 +20,8 @@ class VerboseDump : public StringTableTest {
  protected:
   static uint16_t store(std::vector<uint32_t> values) {
     values.push_back(0);
-    return static_cast<uint16_t>(addToIndirectStringList(values.data(), static_cast<int32_t>(values.size()) - 1, false));
+    return static_cast<uint16_t>(
+        addToIndirectStringList(values.data(), static_cast<int32_t>(values.size()) - 1, false));
   }
 
   // The dump of the image made from the current tables, as printed.

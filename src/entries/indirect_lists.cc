@@ -149,7 +149,8 @@ int32_t appendWords(const uint32_t* words, int32_t n) {
   if (islSize < islLength + n) {
     int32_t size = islSize;
     while (size < islLength + n) size *= 2;
-    auto* grown = static_cast<uint32_t*>(std::realloc(indirectStrings, static_cast<std::size_t>(size) * sizeof(uint32_t)));
+    auto* grown =
+        static_cast<uint32_t*>(std::realloc(indirectStrings, static_cast<std::size_t>(size) * sizeof(uint32_t)));
     if (!grown) throw std::bad_alloc();
     indirectStrings = grown;
     islSize = size;

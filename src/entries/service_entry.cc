@@ -113,8 +113,7 @@ int addNewEntry(TRRMEntry* entry, bool providerRunnable) {
   entry->menuItems = static_cast<uint16_t>(addToIndirectStringList(menuItems, micount, false));
   entry->encodedMenuItems = encodedListField(menuItems, micount, encodedMenuItems, encodedMIcount);
   entry->keyEquivalents = static_cast<uint16_t>(addToIndirectStringList(keyEquivalents, kecount, false));
-  entry->encodedKeyEquivalents =
-      encodedListField(keyEquivalents, kecount, encodedKeyEquivalents, encodedKEcount);
+  entry->encodedKeyEquivalents = encodedListField(keyEquivalents, kecount, encodedKeyEquivalents, encodedKEcount);
 
   EntryProblem problem = entryProblem(entry, providerRunnable);
   bool usable = problem == EntryProblem::none;
@@ -168,19 +167,32 @@ bool isOk(const TRRMEntry* entry, bool providerRunnable) {
 
 const char* entryProblemText(EntryProblem problem) {
   switch (problem) {
-    case EntryProblem::none: return "accepted";
-    case EntryProblem::noMessage: return "no message";
-    case EntryProblem::noPort: return "no port";
-    case EntryProblem::noMenuItem: return "no menu item";
-    case EntryProblem::noTypes: return "no send or return types";
-    case EntryProblem::noSendTypes: return "no send types";
-    case EntryProblem::noReturnTypes: return "no return types";
-    case EntryProblem::noLanguages: return "no languages or user data";
-    case EntryProblem::noExecutable: return "no executable";
-    case EntryProblem::executableNotRunnable: return "executable not runnable";
-    case EntryProblem::providerNotRunnable: return "provider not runnable";
-    case EntryProblem::noFilterRoute: return "no message with a runnable executable and no reserved port";
-    case EntryProblem::cacheFull: return "service cache full";
+    case EntryProblem::none:
+      return "accepted";
+    case EntryProblem::noMessage:
+      return "no message";
+    case EntryProblem::noPort:
+      return "no port";
+    case EntryProblem::noMenuItem:
+      return "no menu item";
+    case EntryProblem::noTypes:
+      return "no send or return types";
+    case EntryProblem::noSendTypes:
+      return "no send types";
+    case EntryProblem::noReturnTypes:
+      return "no return types";
+    case EntryProblem::noLanguages:
+      return "no languages or user data";
+    case EntryProblem::noExecutable:
+      return "no executable";
+    case EntryProblem::executableNotRunnable:
+      return "executable not runnable";
+    case EntryProblem::providerNotRunnable:
+      return "provider not runnable";
+    case EntryProblem::noFilterRoute:
+      return "no message with a runnable executable and no reserved port";
+    case EntryProblem::cacheFull:
+      return "service cache full";
   }
   return "unknown";
 }
@@ -193,8 +205,7 @@ void addTRRMEntry(TRRMEntry* entry) {
     if (!list) throw std::bad_alloc();
   } else if (bufferCount <= rmCount) {
     int32_t grownCount = bufferCount * 2;
-    auto* grown =
-        static_cast<TRRMEntry*>(std::realloc(list, static_cast<std::size_t>(grownCount) * sizeof(TRRMEntry)));
+    auto* grown = static_cast<TRRMEntry*>(std::realloc(list, static_cast<std::size_t>(grownCount) * sizeof(TRRMEntry)));
     if (!grown) throw std::bad_alloc();
     list = grown;
     bufferCount = grownCount;

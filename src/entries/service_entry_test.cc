@@ -78,9 +78,7 @@ TEST_F(ServiceEntries, TypeGroupsLinkEntriesWithEqualTypeLists) {
       {"A B C", {{1, 4, 1, 3, 0}, {2, 4, 1, 0, 1}, {1, 4, 0, 0, 0}}, 2},
       {"no types form one group", {{0, 0, 1, 2, 0}, {0, 0, 0, 3, 0}, {0, 0, 0, 0, 0}}, 1},
       {"same send, other return", {{1, 4, 1, 0, 0}, {1, 5, 1, 0, 1}, {4, 1, 1, 0, 2}}, 3},
-      {"chain of three",
-       {{1, 0, 1, 3, 0}, {2, 0, 1, 0, 1}, {1, 0, 0, 4, 0}, {1, 0, 0, 0, 0}, {3, 0, 1, 0, 2}},
-       3},
+      {"chain of three", {{1, 0, 1, 3, 0}, {2, 0, 1, 0, 1}, {1, 0, 0, 4, 0}, {1, 0, 0, 0, 0}, {3, 0, 1, 0, 2}}, 3},
   };
   for (const Case& c : cases) {
     resetServiceEntries();
@@ -202,10 +200,10 @@ TEST_F(ServiceEntries, EncodedListsAreStoredOnlyWhenTheyDiffer) {
     const char* name;
     Words plain;
     Words encodedWords;
-    Words plainLeftovers;    // words past the count, left by an earlier entry
+    Words plainLeftovers;  // words past the count, left by an earlier entry
     Words encodedLeftovers;
-    bool stored;             // the field names a list
-    bool sameAsPlain;        // that list is the plain one
+    bool stored;       // the field names a list
+    bool sameAsPlain;  // that list is the plain one
   };
   const Case cases[] = {
       {"equal", {lang, title}, {lang, title}, {}, {}, false, false},

@@ -51,8 +51,7 @@ void copySwapCharMetrics(const void* source, void* destination, std::size_t coun
   }
 }
 
-void copySwapExtraCharMetrics(const void* source, void* destination, std::size_t recordSize,
-                              std::size_t recordCount) {
+void copySwapExtraCharMetrics(const void* source, void* destination, std::size_t recordSize, std::size_t recordCount) {
   const auto* from = static_cast<const uint8_t*>(source);
   auto* to = static_cast<uint8_t*>(destination);
   std::size_t words = std::min(recordSize, extraMetricsConvertedBytes) / 4;

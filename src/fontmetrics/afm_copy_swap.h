@@ -22,5 +22,4 @@ void copySwapCharMetrics(const void* source, void* destination, std::size_t coun
 
 /// Copies recordCount records of recordSize bytes: the first 16 bytes at most
 /// (whole words of them) as 32-bit words, the rest of each record zero.
-void copySwapExtraCharMetrics(const void* source, void* destination, std::size_t recordSize,
-                              std::size_t recordCount);
+void copySwapExtraCharMetrics(const void* source, void* destination, std::size_t recordSize, std::size_t recordCount);

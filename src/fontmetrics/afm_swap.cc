@@ -21,7 +21,7 @@ struct Section {
   const TRStack* stack;
   std::size_t offsetField;  // where the global block keeps the section's offset
   Conversion conversion;
-  uint64_t count;           // elements, or records for the metrics conversions
+  uint64_t count;  // elements, or records for the metrics conversions
   uint64_t elementSize;
   uint64_t size() const { return count * elementSize; }
 };
@@ -42,7 +42,6 @@ void writeLong(uint8_t* block, std::size_t offset, uint32_t value) {
   std::memcpy(block + offset, &value, sizeof value);
 }
 
-
 // The selected sections with a size, in the order of the copy.
 std::vector<Section> plannedSections(const afmInfoHandle& handle) {
   const uint8_t* info = handle.globalInfo;
@@ -61,17 +60,21 @@ std::vector<Section> plannedSections(const afmInfoHandle& handle) {
     if (readShort(info, afmHasCharValues)) {
       all.push_back({Group::metrics, stack, afmCharValuesOffset, Conversion::longs, charCount, 4});
     }
-    all.push_back({Group::metrics, stack, afmCharMetricsOffset, Conversion::charMetrics, charCount, afmCharMetricsSize});
+    all.push_back(
+        {Group::metrics, stack, afmCharMetricsOffset, Conversion::charMetrics, charCount, afmCharMetricsSize});
     all.push_back({Group::metrics, stack, afmPairsOffset, Conversion::longs, readLong(info, afmPairCount), pairSize});
-    all.push_back({Group::metrics, stack, afmEntries20Offset, Conversion::longs, readLong(info, afmEntries20Count), 20});
+    all.push_back(
+        {Group::metrics, stack, afmEntries20Offset, Conversion::longs, readLong(info, afmEntries20Count), 20});
     if (extraSize) {
       all.push_back({Group::metrics, stack, afmExtraMetricsOffset, Conversion::extraCharMetrics, charCount, extraSize});
     }
   }
   if (handle.parts & afmPartAllMetrics) {
     const TRStack* stack = handle.metricsStack;
-    all.push_back({Group::metrics, stack, afmEntries12Offset, Conversion::longs, readLong(info, afmEntries12Count), 12});
-    all.push_back({Group::metrics, stack, afmRawWordsOffset, Conversion::unchanged, readLong(info, afmRawWordsCount), 4});
+    all.push_back(
+        {Group::metrics, stack, afmEntries12Offset, Conversion::longs, readLong(info, afmEntries12Count), 12});
+    all.push_back(
+        {Group::metrics, stack, afmRawWordsOffset, Conversion::unchanged, readLong(info, afmRawWordsCount), 4});
   }
   if (handle.parts & afmPartAuxiliary) {
     const TRStack* stack = handle.auxStack;
@@ -117,9 +120,9 @@ void convert(const Section& section, const uint8_t* source, uint8_t* destination
 
 }  // namespace
 
-void _TRGetSwappedAFMInfo(const afmInfoHandle* handle, uint8_t** block, uint32_t* headerSize,
-                          uint32_t* codeTablesStart, uint32_t* codeTablesSize, uint32_t* metricsStart,
-                          uint32_t* metricsSize, uint32_t* auxStart, uint32_t* auxSize) {
+void _TRGetSwappedAFMInfo(const afmInfoHandle* handle, uint8_t** block, uint32_t* headerSize, uint32_t* codeTablesStart,
+                          uint32_t* codeTablesSize, uint32_t* metricsStart, uint32_t* metricsSize, uint32_t* auxStart,
+                          uint32_t* auxSize) {
   const uint8_t* info = handle->globalInfo;
   std::vector<Section> sections = plannedSections(*handle);
 

@@ -13,7 +13,7 @@ enum : uint8_t {
   afmPartCodeTables = 0x02,
   afmPartAllMetrics = 0x04,  // both metrics groups
   afmPartAuxiliary = 0x08,
-  afmPartMetrics = 0x10,     // the first metrics group only
+  afmPartMetrics = 0x10,  // the first metrics group only
 };
 
 /// A font-metrics record in memory: its global information block, and the
@@ -34,6 +34,6 @@ struct afmInfoHandle {
 /// count from their group's start. When the record's sections do not lie
 /// within their arenas, or the block cannot be allocated, the block is null
 /// and nothing else is stored.
-void _TRGetSwappedAFMInfo(const afmInfoHandle* handle, uint8_t** block, uint32_t* headerSize,
-                          uint32_t* codeTablesStart, uint32_t* codeTablesSize, uint32_t* metricsStart,
-                          uint32_t* metricsSize, uint32_t* auxStart, uint32_t* auxSize);
+void _TRGetSwappedAFMInfo(const afmInfoHandle* handle, uint8_t** block, uint32_t* headerSize, uint32_t* codeTablesStart,
+                          uint32_t* codeTablesSize, uint32_t* metricsStart, uint32_t* metricsSize, uint32_t* auxStart,
+                          uint32_t* auxSize);

@@ -105,7 +105,8 @@ class Record {
   uint8_t* mutableInfo() { return info_; }
   TRStack* stackOf(Group group) const { return stacks_[group]; }
   const uint8_t* source(const ExpectedSection& section) const {
-    return static_cast<const uint8_t*>(TRStackPtrFromOffset(stackOf(section.group), readLong(info_ + section.offsetField)));
+    return static_cast<const uint8_t*>(
+        TRStackPtrFromOffset(stackOf(section.group), readLong(info_ + section.offsetField)));
   }
 
   /// Every section, in the order of the copy; absent ones with count 0.
@@ -153,9 +154,12 @@ void swapRecord(const afmInfoHandle& handle, Swapped& out) {
 
 bool groupSelected(Group group, uint8_t parts) {
   switch (group) {
-    case codeGroup: return parts & afmPartCodeTables;
-    case metricsGroup: return parts & (afmPartMetrics | afmPartAllMetrics);
-    case auxGroup: return parts & afmPartAuxiliary;
+    case codeGroup:
+      return parts & afmPartCodeTables;
+    case metricsGroup:
+      return parts & (afmPartMetrics | afmPartAllMetrics);
+    case auxGroup:
+      return parts & afmPartAuxiliary;
   }
   return false;
 }
@@ -166,17 +170,25 @@ void expectConverted(const ExpectedSection& section, const uint8_t* source, cons
     std::size_t inElement = i % section.elementSize;
     uint8_t expected = source[i];
     switch (section.kind) {
-      case Kind::longs: expected = source[i - i % 4 + 3 - i % 4]; break;
-      case Kind::shorts: expected = source[i - i % 2 + 1 - i % 2]; break;
+      case Kind::longs:
+        expected = source[i - i % 4 + 3 - i % 4];
+        break;
+      case Kind::shorts:
+        expected = source[i - i % 2 + 1 - i % 2];
+        break;
       case Kind::charMetrics:
-        if (inElement < 2) expected = source[i - inElement + 1 - inElement];
-        else if (inElement == 3) expected = 0;
-        else if (inElement > 3) expected = source[i - i % 4 + 3 - i % 4];
+        if (inElement < 2)
+          expected = source[i - inElement + 1 - inElement];
+        else if (inElement == 3)
+          expected = 0;
+        else if (inElement > 3)
+          expected = source[i - i % 4 + 3 - i % 4];
         break;
       case Kind::extra:
         expected = inElement < 16 ? source[i - i % 4 + 3 - i % 4] : 0;
         break;
-      case Kind::raw: break;
+      case Kind::raw:
+        break;
     }
     ASSERT_EQ(copy[i], expected) << "section at field " << section.offsetField << ", byte " << i;
   }
@@ -243,10 +255,9 @@ TEST(SwappedAFMInfo, LayoutOfAllParts) {
   Bytes native(swapped.block, swapped.block + afmGlobalInfoSize);
   _TRSwapGlobalInfo(native.data());
   const std::pair<std::size_t, uint32_t> offsets[] = {
-      {afmCodeTablesOffset, 0},   {afmCodeArrayOffset, 0},   {afmCharValuesOffset, 10},
-      {afmCharMetricsOffset, 22}, {afmPairsOffset, 118},     {afmEntries20Offset, 134},
-      {afmExtraMetricsOffset, 174}, {afmEntries12Offset, 234}, {afmRawWordsOffset, 258},
-      {afmAux1Offset, 0},         {afmAux2Offset, 24},
+      {afmCodeTablesOffset, 0}, {afmCodeArrayOffset, 0},   {afmCharValuesOffset, 10},    {afmCharMetricsOffset, 22},
+      {afmPairsOffset, 118},    {afmEntries20Offset, 134}, {afmExtraMetricsOffset, 174}, {afmEntries12Offset, 234},
+      {afmRawWordsOffset, 258}, {afmAux1Offset, 0},        {afmAux2Offset, 24},
   };
   for (auto [field, offset] : offsets) EXPECT_EQ(readLong(native.data() + field), offset) << "field " << field;
 }

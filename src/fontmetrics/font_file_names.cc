@@ -14,7 +14,6 @@ constexpr std::size_t afmSuffixLength = sizeof afmSuffix - 1;
 constexpr char screenPrefix[] = "Screen-";
 constexpr std::size_t screenPrefixLength = sizeof screenPrefix - 1;
 
-
 // The caller learns of a refusal from an empty name and a zero size, the
 // answer it already gets for a name that names no usable font.
 void refuse(const char* problem, char* fontName, std::size_t fontNameSize, int* pointSize) {

@@ -42,14 +42,14 @@ TEST(ParseFileName, NamesAndSizes) {
       {"Times-Roman.afm", "Times-Roman", 0},
       {"Screen-Courier.afm", "", untouched},  // no size: nothing but the empty name
       {"Screen-Symbol.0.afm", "", 0},
-      {"Screen-Ohlfs.x.afm", "", 0},          // no digits read as size 0
+      {"Screen-Ohlfs.x.afm", "", 0},  // no digits read as size 0
       {"a.afm", "a", 0},
-      {".afm", ".afm", 0},                    // the suffix alone is kept
-      {"Times.AFM", "Times.AFM", 0},          // the suffix is matched exactly
+      {".afm", ".afm", 0},            // the suffix alone is kept
+      {"Times.AFM", "Times.AFM", 0},  // the suffix is matched exactly
       {"Times.afm.bak", "Times.afm.bak", 0},
       {"Courier", "Courier", 0},
       {"Screen-Helvetica-Bold.10", "Helvetica-Bold", 10},
-      {"Screen-A.B.24.afm", "A.B", 24},       // the last "." starts the size
+      {"Screen-A.B.24.afm", "A.B", 24},  // the last "." starts the size
       {"Screen-Big.99999999999.afm", "Big", INT_MAX},
       {"Screen-Neg.-3.afm", "Neg", -3},
       {"", "", 0},
@@ -119,15 +119,10 @@ TEST(Rstrcmp, ComparesTheTail) {
     int sign;
   };
   const Case cases[] = {
-      {"abc", "abcd", 1},           // shorter than the suffix
-      {"afm", ".afm", 1},
-      {"font.afm", ".afm", 0},
-      {".afm", ".afm", 0},
-      {"anything", "", 0},
-      {"", "", 0},
-      {"font.bdf", ".afm", 1},      // ".bdf" sorts after ".afm"
-      {"font.aaa", ".afm", -1},
-      {"font.afm", "T.afm", 1},     // 't' > 'T'
+      {"abc", "abcd", 1},  // shorter than the suffix
+      {"afm", ".afm", 1},       {"font.afm", ".afm", 0},  {".afm", ".afm", 0}, {"anything", "", 0}, {"", "", 0},
+      {"font.bdf", ".afm", 1},                             // ".bdf" sorts after ".afm"
+      {"font.aaa", ".afm", -1}, {"font.afm", "T.afm", 1},  // 't' > 'T'
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sign(rstrcmp(c.string, c.suffix)), c.sign) << c.string << " / " << c.suffix;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "fontmetrics/mapped_font_data.h"
 
+#include <sys/sysmacros.h>
 #include <cstring>
 #include <string>
-#include <sys/sysmacros.h>
 
 #include "platform/tp_exception.h"
 #include "platform/tp_file_manager.h"
@@ -57,8 +57,8 @@ std::optional<TPMutableData> safelyMappedMutableDataForFile(const TPString& path
   if (fontFileStat(cPath.c_str(), &info) != 0) return std::nullopt;
   std::optional<TPData> contents;
   try {
-    contents = isOnNetworkVolume(info) ? TPData::dataWithContentsOfFile(path)
-                                       : TPData::dataWithContentsOfMappedFile(path);
+    contents =
+        isOnNetworkVolume(info) ? TPData::dataWithContentsOfFile(path) : TPData::dataWithContentsOfMappedFile(path);
   } catch (const TPException&) {
     return std::nullopt;  // too large to read into memory
   }

@@ -4,8 +4,8 @@
 // server goes away, so their contents are kept in ordinary memory instead.
 #pragma once
 
-#include <optional>
 #include <sys/stat.h>
+#include <optional>
 
 #include "platform/tp_data.h"
 #include "platform/tp_string.h"

@@ -85,22 +85,37 @@ int inspectCache(const offercache* cache, bool json) {
   return 0;
 }
 
-enum Option { optionJson = 1, optionExplain, optionServices, optionFilters, optionSend, optionReturn, optionLanguage,
-              optionSpell, optionHelp, optionVersion };
+enum Option {
+  optionJson = 1,
+  optionExplain,
+  optionServices,
+  optionFilters,
+  optionSend,
+  optionReturn,
+  optionLanguage,
+  optionSpell,
+  optionHelp,
+  optionVersion
+};
 
-constexpr struct option longOptions[] = {
-    {"json", no_argument, nullptr, optionJson},         {"explain", no_argument, nullptr, optionExplain},
-    {"services", no_argument, nullptr, optionServices}, {"filters", no_argument, nullptr, optionFilters},
-    {"send", required_argument, nullptr, optionSend},   {"return", required_argument, nullptr, optionReturn},
-    {"language", required_argument, nullptr, optionLanguage},
-    {"spell", required_argument, nullptr, optionSpell}, {"help", no_argument, nullptr, optionHelp},
-    {"version", no_argument, nullptr, optionVersion},   {nullptr, 0, nullptr, 0}};
+constexpr struct option longOptions[] = {{"json", no_argument, nullptr, optionJson},
+                                         {"explain", no_argument, nullptr, optionExplain},
+                                         {"services", no_argument, nullptr, optionServices},
+                                         {"filters", no_argument, nullptr, optionFilters},
+                                         {"send", required_argument, nullptr, optionSend},
+                                         {"return", required_argument, nullptr, optionReturn},
+                                         {"language", required_argument, nullptr, optionLanguage},
+                                         {"spell", required_argument, nullptr, optionSpell},
+                                         {"help", no_argument, nullptr, optionHelp},
+                                         {"version", no_argument, nullptr, optionVersion},
+                                         {nullptr, 0, nullptr, 0}};
 
 // Why getopt_long refused an argument, in our own words (its own messages
 // are turned off so that every usage error looks alike).
 std::string refusal(const std::string& argument) {
   if (argument.rfind("--", 0) != 0) return "unknown option " + argument;
-  std::string name = argument.substr(2, argument.find('=') == std::string::npos ? std::string::npos : argument.find('=') - 2);
+  std::string name =
+      argument.substr(2, argument.find('=') == std::string::npos ? std::string::npos : argument.find('=') - 2);
   const struct option* match = nullptr;
   int matches = 0;
   for (const struct option* o = longOptions; o->name != nullptr; ++o) {
@@ -183,7 +198,8 @@ std::optional<int> readArguments(const std::vector<std::string>& arguments, Insp
       default:
         // '?' or ':'. A short option is named by optopt; a long one is the
         // argument just passed.
-        if (optopt >= ' ' && optopt < 127 && option == '?') return usageError(std::string("unknown option -") + char(optopt));
+        if (optopt >= ' ' && optopt < 127 && option == '?')
+          return usageError(std::string("unknown option -") + char(optopt));
         return usageError(refusal(argv[static_cast<std::size_t>(optind - 1)]));
     }
   }
@@ -206,7 +222,8 @@ std::optional<int> checkQueryOptions(InspectorOptions& options) {
     if (operands.size() > 3) return usageError("one cache file at most");
     query.from = operands[0];
     if (operands.size() > 1) query.to = operands[1];
-    operands.erase(operands.begin(), operands.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(operands.size(), 2)));
+    operands.erase(operands.begin(),
+                   operands.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(operands.size(), 2)));
   }
   if (operands.size() > 1) return usageError("one cache file at most");
   return std::nullopt;

@@ -52,10 +52,8 @@ void providerRead(const TPString& path, const char* route) {
     return;
   }
   writeProvider();
-  explanation.provider = Json{{"path", jsonTextOfCacheBytes(bytes(path))},
-                              {"outcome", "read"},
-                              {"road", route},
-                              {"services", Json::array()}};
+  explanation.provider = Json{
+      {"path", jsonTextOfCacheBytes(bytes(path))}, {"outcome", "read"}, {"road", route}, {"services", Json::array()}};
 }
 
 void serviceJudged(const TRRMEntry& entry, EntryProblem problem) {

@@ -86,9 +86,8 @@ std::string jsonTextOfCacheBytes(const std::string& bytes) {
 void writeCacheAsJson(std::span<const uint8_t> file, std::FILE* out) {
   DecodedHeader header = decodeHeader(file);
   Json head = {{"version", header.version}, {"entryCount", header.entryCount}, {"headCount", header.heads.size()}};
-  std::fprintf(out, "{\n  \"header\": %s,\n  \"heads\": %s,\n  \"entries\": %s",
-               nestedDump(head, 2).c_str(), nestedDump(Json(header.heads), 2).c_str(),
-               header.entryCount == 0 ? "[]" : "[\n");
+  std::fprintf(out, "{\n  \"header\": %s,\n  \"heads\": %s,\n  \"entries\": %s", nestedDump(head, 2).c_str(),
+               nestedDump(Json(header.heads), 2).c_str(), header.entryCount == 0 ? "[]" : "[\n");
   // Entry by entry: entries that share long lists would make the whole
   // document many times the size of the file.
   for (uint32_t n = 0; n < header.entryCount; ++n) {

@@ -23,8 +23,22 @@ constexpr std::size_t lineLimit = 1024;
 // The keywords of whole names, and what each sets. A new keyword is a value
 // here, a row in keywordRows and a case in applyKeyword.
 enum class Keyword {
-  message, spellChecker, filter, printFilter, port, executable, host, activate, deviceDependent, deactivate,
-  userData, dictionaryExtension, timeout, sendType, language, returnType
+  message,
+  spellChecker,
+  filter,
+  printFilter,
+  port,
+  executable,
+  host,
+  activate,
+  deviceDependent,
+  deactivate,
+  userData,
+  dictionaryExtension,
+  timeout,
+  sendType,
+  language,
+  returnType
 };
 struct KeywordRow {
   std::string_view keyword;  // blanks dropped, lower case
@@ -62,11 +76,20 @@ std::optional<Keyword> keywordOf(std::string_view keyword) {
 // The keywords that open an entry, with the kind flag each gives it.
 bool opensEntry(Keyword key, uint16_t& flag) {
   switch (key) {
-    case Keyword::message: flag = 0; return true;
-    case Keyword::spellChecker: flag = flagSpellChecker; return true;
-    case Keyword::filter: flag = flagFilter; return true;
-    case Keyword::printFilter: flag = flagPrintFilter; return true;
-    default: return false;
+    case Keyword::message:
+      flag = 0;
+      return true;
+    case Keyword::spellChecker:
+      flag = flagSpellChecker;
+      return true;
+    case Keyword::filter:
+      flag = flagFilter;
+      return true;
+    case Keyword::printFilter:
+      flag = flagPrintFilter;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -175,9 +198,15 @@ void applyKeyword(Keyword key, TRRMEntry* entry, const char* value, const char* 
       entry->flags |= flag;
       break;
     }
-    case Keyword::port: setPort(entry, value); break;
-    case Keyword::executable: setExecutable(entry, value, providerDir); break;
-    case Keyword::host: entry->host = insert(value); break;
+    case Keyword::port:
+      setPort(entry, value);
+      break;
+    case Keyword::executable:
+      setExecutable(entry, value, providerDir);
+      break;
+    case Keyword::host:
+      entry->host = insert(value);
+      break;
     case Keyword::activate:
       if (isNo(value)) entry->flags |= flagNoActivate;
       break;
@@ -188,8 +217,12 @@ void applyKeyword(Keyword key, TRRMEntry* entry, const char* value, const char* 
       if (isNo(value)) entry->flags |= flagNoDeactivate;
       break;
     case Keyword::userData:
-    case Keyword::dictionaryExtension: entry->userData = insert(value); break;
-    case Keyword::timeout: entry->timeout = leadingNumber(value); break;
+    case Keyword::dictionaryExtension:
+      entry->userData = insert(value);
+      break;
+    case Keyword::timeout:
+      entry->timeout = leadingNumber(value);
+      break;
     case Keyword::sendType:
     case Keyword::language:
       if (stcount <= typeListOfferLimit) addTypeAndExpand(sendTypes, stcount, convertType(value));

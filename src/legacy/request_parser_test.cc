@@ -154,8 +154,8 @@ TEST_F(GetAttributeTest, LinesOfMoreThan1024CharactersArePassedOverWhole) {
 }
 
 TEST_F(GetAttributeTest, SingleValuesAreReplacedFlagsAndListsAccumulate) {
-  for (const char* line : {"Host: a", "Host: b", "Activate Provider: no", "Deactivate Requestor: no",
-                           "Send Type: x", "Send Type: y", "Send Type: x", "Menu Item: One", "German Menu Item: Eins"}) {
+  for (const char* line : {"Host: a", "Host: b", "Activate Provider: no", "Deactivate Requestor: no", "Send Type: x",
+                           "Send Type: y", "Send Type: x", "Menu Item: One", "German Menu Item: Eins"}) {
     read(line);
   }
   EXPECT_EQ(describe(entry), "host=b flags=0x06 send=[x,y] menu=[default:One,german:Eins]");

@@ -68,12 +68,11 @@ TEST_F(ObsoleteProcessFileTest, BundleEntriesWithLocalisedTitlesAndKeys) {
   tree.write("Mail.app/K.lproj/ServicesMenu.strings", "\"K\" = \"X\";\n");  // "K" is never looked up
   readProvider(at("Mail.app"));
   std::string mail = at("Mail.app/Mail");
-  EXPECT_EQ(entries(),
-            (Entries{"message=compose port=MailPort path=" + mail +
-                         " send=[Tarn plain ascii pasteboard type,TPStringPboardType]"
-                         " menu=[default:Mail/Compose,English:Mail/Write,French:Courrier/Composer]"
-                         " keys=[default:M,English:W,french:K]",
-                     "message=check path=" + mail + " flags=0x10 send=[English]"}));
+  EXPECT_EQ(entries(), (Entries{"message=compose port=MailPort path=" + mail +
+                                    " send=[Tarn plain ascii pasteboard type,TPStringPboardType]"
+                                    " menu=[default:Mail/Compose,English:Mail/Write,French:Courrier/Composer]"
+                                    " keys=[default:M,English:W,french:K]",
+                                "message=check path=" + mail + " flags=0x10 send=[English]"}));
 }
 
 TEST_F(ObsoleteProcessFileTest, TheBundleExecutableDecidesWhetherItsServicesRun) {
@@ -101,9 +100,10 @@ TEST_F(ObsoleteProcessFileTest, ExecutablesWithAndWithoutARequestSection) {
   tree.mkdir("bin");
   std::string section = tree.write("section.txt", std::string(messageService) + "Executable: Tool\n");
   std::string tool = at("bin/Tool");
-  ASSERT_EQ(std::system(("cp /bin/true '" + tool + "' && objcopy --add-section __services='" + section + "' '" +
-                         tool + "'").c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(
+          ("cp /bin/true '" + tool + "' && objcopy --add-section __services='" + section + "' '" + tool + "'").c_str()),
+      0);
   readProvider(tool);
   EXPECT_EQ(entries(), (Entries{"message=m port=P path=" + tool + " send=[t] menu=[default:M]"}));
 
@@ -113,7 +113,8 @@ TEST_F(ObsoleteProcessFileTest, ExecutablesWithAndWithoutARequestSection) {
   ASSERT_EQ(std::system(("cp /bin/true '" + at("Mail.app/Mail") + "'").c_str()), 0);
   readProvider(at("Mail.app/Mail"));
   ASSERT_EQ(rmCount, 2);
-  EXPECT_EQ(describeStored(list[1]), "message=inside port=P path=" + at("Mail.app/Mail") + " send=[t] menu=[default:I]");
+  EXPECT_EQ(describeStored(list[1]),
+            "message=inside port=P path=" + at("Mail.app/Mail") + " send=[t] menu=[default:I]");
 }
 
 TEST_F(ObsoleteProcessFileTest, AFullStringTableEndsTheProviderAndReleasesItsText) {
@@ -137,12 +138,11 @@ TEST_F(ObsoleteProcessFileTest, PathsThatWouldNotFitTheBuffersAreSkipped) {
   };
   const std::string longName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ.app";  // executable: path + 27 bytes
   const Case cases[] = {
-      {1023, "Tool", false, true},
-      {1024, "Tool", false, false},
-      {1014, "B.app", true, true},     // path + "/services": 1023 bytes
-      {1015, "B.app", true, false},    // 1024 bytes
-      {996, longName, true, true},     // executable path: 1023 bytes
-      {997, longName, true, false},    // 1024 bytes
+      {1023, "Tool", false, true},  {1024, "Tool", false, false},
+      {1014, "B.app", true, true},   // path + "/services": 1023 bytes
+      {1015, "B.app", true, false},  // 1024 bytes
+      {996, longName, true, true},   // executable path: 1023 bytes
+      {997, longName, true, false},  // 1024 bytes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.length) + " " + c.name);

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 
 #include "legacy/request_test_support.h"
 #include "run_helper.h"
@@ -79,12 +79,14 @@ TEST_F(OpenStreamOnServicesTest, BundlesAreReadThroughTheirServicesFile) {
 }
 
 TEST_F(OpenStreamOnServicesTest, DirectoriesThatAreNoRequestBundlesGiveNothing) {
-  for (const char* directory : {"Folder", "a.b/Folder", "Thing.apps", "Thing.ap"}) tree.write(std::string(directory) + "/services", "text");
-  tree.mkdir("Spell.service");                // no services file
-  tree.write("Odd.app/services/x", "text");   // services is a directory
+  for (const char* directory : {"Folder", "a.b/Folder", "Thing.apps", "Thing.ap"})
+    tree.write(std::string(directory) + "/services", "text");
+  tree.mkdir("Spell.service");               // no services file
+  tree.write("Odd.app/services/x", "text");  // services is a directory
   tree.mkdir("Piped.app");
   ASSERT_EQ(::mkfifo(at("Piped.app/services").c_str(), 0644), 0);  // would wait for a writer
-  for (const char* directory : {"Folder", "a.b/Folder", "Thing.apps", "Thing.ap", "Spell.service", "Odd.app", "Piped.app"}) {
+  for (const char* directory :
+       {"Folder", "a.b/Folder", "Thing.apps", "Thing.ap", "Spell.service", "Odd.app", "Piped.app"}) {
     SCOPED_TRACE(directory);
     Found found = open(at(directory));
     EXPECT_FALSE(found.text);
@@ -152,8 +154,8 @@ bool makeToolWithSection(const std::string& tool, const std::string& section, co
                          const TempTree& tree) {
   if (std::system("command -v objcopy >/dev/null 2>&1") != 0) return false;
   std::string textFile = tree.write("section.txt", text);
-  std::string command = "cp /bin/true '" + tool + "' && objcopy --add-section " + section + "='" + textFile +
-                        "' '" + tool + "' 2>/dev/null";
+  std::string command = "cp /bin/true '" + tool + "' && objcopy --add-section " + section + "='" + textFile + "' '" +
+                        tool + "' 2>/dev/null";
   return std::system(command.c_str()) == 0;
 }
 

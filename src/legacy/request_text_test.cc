@@ -56,7 +56,8 @@ TEST_F(RequestTextTest, EntryBoundaryCases) {
   const Case cases[] = {
       {"Message: a\nMessage: b\n", {"message=a", "message=b"}},
       {"Message: a\n\n\nHost: h\n\nSpell Checker: b", {"message=a host=h", "message=b flags=0x10"}},
-      {"Host: h\nPrint Filter: p\nPort: q\nFilter: f\n", {"message=p port=q host=h flags=0x20", "message=f flags=0x08"}},
+      {"Host: h\nPrint Filter: p\nPort: q\nFilter: f\n",
+       {"message=p port=q host=h flags=0x20", "message=f flags=0x08"}},
       {"Message: a\nHost: h\0Message: b\n"s, {"message=a host=h"}},
       {"Message: a\n\0"s, {"message=a"}},
       {"\n", {""}},

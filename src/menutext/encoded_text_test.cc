@@ -51,8 +51,7 @@ TEST_F(EncodedTextTest, StoresThePlainFormWhenLatin1HoldsTheText) {
     EXPECT_EQ(addEncodedStringToTable(sTable, TPString(c.text), offset), c.encoded) << c.stored;
     EXPECT_EQ(at(offset), c.stored);
   }
-  EXPECT_EQ(tableStrings(), (std::vector<std::string>{"Caf\xe9 \\", "a\\\\b\\u00e9\\u20ac",
-                                                      "\\u03a4\\u03b1\\u03c7"}));
+  EXPECT_EQ(tableStrings(), (std::vector<std::string>{"Caf\xe9 \\", "a\\\\b\\u00e9\\u20ac", "\\u03a4\\u03b1\\u03c7"}));
   uint32_t offset = 99;
   EXPECT_FALSE(addEncodedStringToTable(sTable, TPString(""), offset));
   EXPECT_EQ(offset, 0u);

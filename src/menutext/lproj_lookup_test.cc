@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -95,8 +95,12 @@ TEST_F(LProjLookupTest, WalksLanguageDirectoriesInListingOrder) {
     Calls calls;
   };
   const Case cases[] = {
-      {"Open", 0,
-       {{"Basque", "Open"}, {"English", "Open (en)"}, {"French", "Ouvrir \xe0"}, {"Japanese", "\xe9\x96\x8b\xe3\x81\x8f"},
+      {"Open",
+       0,
+       {{"Basque", "Open"},
+        {"English", "Open (en)"},
+        {"French", "Ouvrir \xe0"},
+        {"Japanese", "\xe9\x96\x8b\xe3\x81\x8f"},
         {"Swedish", "\xd6ppna"}}},
       {"Close", 31, {{"Italian", "Chiudi"}}},
       {"Missing", 0, {}},
@@ -179,7 +183,14 @@ TEST_F(LProjLookupTest, CallbacksFillTheirLists) {
     Keys plainKeys;
   };
   const Case cases[] = {
-      {addLprojMenuItemString, u"English", u"Open", {"Open", "English"}, {{"English", "Open"}}, {{"English", "Open"}}, {}, {}},
+      {addLprojMenuItemString,
+       u"English",
+       u"Open",
+       {"Open", "English"},
+       {{"English", "Open"}},
+       {{"English", "Open"}},
+       {},
+       {}},
       {addLprojMenuItemString, u"Greek", u"\u0391", {"\\u0391", "Greek"}, {{"Greek", "\\u0391"}}, {}, {}, {}},
       // An empty translation or language gives no pair (a 0 word would end the
       // list for every reader); the strings are stored all the same.
@@ -225,8 +236,8 @@ TEST_F(LProjLookupTest, KeptStringsGiveTheSameCallsAsFreshReads) {
     tree_.write("Mixed.app/Catalan.lproj/ServicesMenu.strings", "\"Open\" = \"Obrir\";", 0);
   }
   const std::pair<TPString, const char*> lookups[] = {
-      {mixed, "Open"}, {mixed, "Close"}, {numbered, "Open"}, {mixed, "Open"},
-      {mixed, "Missing"}, {numbered, "O"}, {numbered, "O"}, {mixed, "Close"},
+      {mixed, "Open"},    {mixed, "Close"}, {numbered, "Open"}, {mixed, "Open"},
+      {mixed, "Missing"}, {numbered, "O"},  {numbered, "O"},    {mixed, "Close"},
   };
   int32_t count = 0;
   for (const auto& [provider, key] : lookups) parseLProj(TPString(key), provider, &count, record, translation);
@@ -262,8 +273,14 @@ TEST_F(LProjLookupTest, HoldingDirectoryIsKeptWhileItsBundlesAreRead) {
   parseLProj("Open", dir("Other"), &count, record, translation);
   tree_.write("Services/Fr.lproj/ServicesMenu.strings", "\"Open\" = \"again\";");
   parseLProj("Open", services, &count, record, translation);
-  EXPECT_EQ(recorded, (Calls{{"Fr", "Ouvrir"}, {"De", "Offnen"}, {"It", "Aprire"}, {"Fr", "Ouvrir"},
-                             {"Ru", "Otkryt"}, {"Fr", "changed"}, {"Es", "Abrir"}, {"Fr", "again"}}));
+  EXPECT_EQ(recorded, (Calls{{"Fr", "Ouvrir"},
+                             {"De", "Offnen"},
+                             {"It", "Aprire"},
+                             {"Fr", "Ouvrir"},
+                             {"Ru", "Otkryt"},
+                             {"Fr", "changed"},
+                             {"Es", "Abrir"},
+                             {"Fr", "again"}}));
 }
 
 TEST_F(LProjLookupTest, ResetForgetsKeptStrings) {

@@ -7,8 +7,8 @@
 
 #include "entries/search_report.h"
 #include "platform/tp_exception.h"
-#include "platform/tp_format.h"
 #include "platform/tp_file_manager.h"
+#include "platform/tp_format.h"
 #include "platform/tp_property_list.h"
 #include "platform/tp_regular_file.h"
 #include "platform/tp_text_file.h"
@@ -82,7 +82,8 @@ LProjStringsList readLProjStrings(const TPString& providerDir) {
     units.assign(directory).append(stringsFile);
     TPObjectRef table = readStringsFile(providerDir.stringByAppendingPathComponent(relative.assign(units)));
     if (table) {
-      found.push_back({TPString(std::u16string(directory.substr(0, directory.size() - lproj.size()))), std::move(*table)});
+      found.push_back(
+          {TPString(std::u16string(directory.substr(0, directory.size() - lproj.size()))), std::move(*table)});
     }
   }
   return found;
@@ -92,9 +93,8 @@ LProjStringsList readLProjStrings(const TPString& providerDir) {
 
 std::shared_ptr<const LProjStringsList> lprojStringsOfProvider(const TPString& providerDir) {
   if (!kept.empty() && kept.back().directory == providerDir) return kept.back().strings;
-  std::erase_if(kept, [&](const KeptStrings& k) {
-    return k.directory != providerDir && !holds(k.directory, providerDir);
-  });
+  std::erase_if(kept,
+                [&](const KeptStrings& k) { return k.directory != providerDir && !holds(k.directory, providerDir); });
   if (kept.empty() || kept.back().directory != providerDir) {
     kept.push_back({providerDir, std::make_shared<const LProjStringsList>(readLProjStrings(providerDir))});
   }

@@ -11,8 +11,8 @@
 
 /// One language directory whose strings file parsed to a dictionary.
 struct LProjStrings {
-  TPString language;   // the directory's name without ".lproj", as it is
-  TPObject table;      // a dictionary: menu text to translation
+  TPString language;  // the directory's name without ".lproj", as it is
+  TPObject table;     // a dictionary: menu text to translation
 };
 using LProjStringsList = std::vector<LProjStrings>;
 

@@ -30,8 +30,8 @@ uint32_t insertLanguage(const TPString& language) {
 
 }  // namespace
 
-void addMenuItem(const TRRMEntry* entry, const TPString& language, const TPString& title,
-                 const TPString* providerDir, TPString& translation) {
+void addMenuItem(const TRRMEntry* entry, const TPString& language, const TPString& title, const TPString* providerDir,
+                 TPString& translation) {
   uint32_t titleOffset = 0;
   bool encoded = addEncodedStringToTable(sTable, title, titleOffset);
   if (titleOffset == 0) return;

@@ -11,8 +11,8 @@
 /// title). Unless language is "default", also adds the title's translations
 /// from the "lproj" directories of providerDir, when that is given; they
 /// are looked up through translation, the caller's string used again.
-void addMenuItem(const TRRMEntry* entry, const TPString& language, const TPString& title,
-                 const TPString* providerDir, TPString& translation);
+void addMenuItem(const TRRMEntry* entry, const TPString& language, const TPString& title, const TPString* providerDir,
+                 TPString& translation);
 
 /// Adds the first character of keyText for language to the key-equivalent
 /// lists (nothing when its code is 0), and likewise its translations.

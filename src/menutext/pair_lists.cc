@@ -3,7 +3,6 @@
 
 #include "entries/service_entry.h"
 
-
 void appendPair(uint32_t* list, int32_t& count, uint32_t first, uint32_t second) {
   // A 0 word inside a list ends it for every reader of the cache, and hides
   // the pairs after it: a pair without a language, a text or a key code

@@ -4,8 +4,8 @@
 // manager (TPFileManager) and opens files through TPRegularFile.
 #pragma once
 
-#include <cstdint>
 #include <sys/stat.h>
+#include <cstdint>
 
 /// open(2) with flags (no file is created).
 int TPAnchoredOpen(const char* path, int flags);

@@ -15,14 +15,14 @@ TEST(TPBundle, InfoDictionaryComesFromTheFirstPlaceThatParses) {
   struct Case {
     const char* resourcesPlist;  // nullptr: no such file
     const char* topPlist;
-    const char* expectedKind;    // the value of key "Kind", "" for an empty dictionary
+    const char* expectedKind;  // the value of key "Kind", "" for an empty dictionary
   };
   const Case cases[] = {
       {"{ Kind = resources; }", "{ Kind = top; }", "resources"},
       {nullptr, "{ Kind = top; }", "top"},
-      {"{ Kind = ", "{ Kind = top; }", "top"},  // malformed: the next place is tried
+      {"{ Kind = ", "{ Kind = top; }", "top"},            // malformed: the next place is tried
       {"( Kind, resources )", "{ Kind = top; }", "top"},  // not a dictionary
-      {"\xFE\xFF\x00", "{ Kind = top; }", "top"},  // does not decode
+      {"\xFE\xFF\x00", "{ Kind = top; }", "top"},         // does not decode
       {"{ Kind = ", "not { a plist", ""},
       {nullptr, nullptr, ""},
   };

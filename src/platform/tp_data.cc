@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/tp_data.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <utility>
 
 #include "platform/tp_regular_file.h"
@@ -63,9 +63,8 @@ std::optional<TPData> TPData::dataWithContentsOfMappedFile(const TPString& path)
   void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd, 0);
   if (address == MAP_FAILED) return std::nullopt;
   // The last owner, of all the copies of the data, unmaps the file.
-  std::shared_ptr<const void> mapping(address, [length](const void* mapped) {
-    ::munmap(const_cast<void*>(mapped), length);
-  });
+  std::shared_ptr<const void> mapping(address,
+                                      [length](const void* mapped) { ::munmap(const_cast<void*>(mapped), length); });
   data.bytes_ = static_cast<const uint8_t*>(address);
   data.length_ = length;
   data.owner_ = std::move(mapping);
@@ -111,7 +110,8 @@ bool TPMutableData::writeToFile(const TPString& path, bool atomically) const {
   std::string target = path.fileSystemRepresentation();
   if (!atomically) return writeFlushed(target, bytes(), length());
   std::string temporary = target + ".tmp" + std::to_string(::getpid());
-  if (!writeFlushed(temporary, bytes(), length()) || TPSystemCallTable().rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!writeFlushed(temporary, bytes(), length()) ||
+      TPSystemCallTable().rename(temporary.c_str(), target.c_str()) != 0) {
     TPSystemCallTable().unlink(temporary.c_str());
     return false;
   }

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/tp_file_manager.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <memory>
 
 #include "platform/tp_anchored_calls.h"
 #include "platform/tp_path_anchor.h"

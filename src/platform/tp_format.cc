@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/tp_format.h"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -33,7 +33,11 @@ TPString TPStringWithFormatArgs(const char* format, std::initializer_list<TPForm
     }
     const TPFormatArg* arg = nullptr;
     switch (*spec) {
-      case '@': case 'd': case 'i': case 'u': case 's':
+      case '@':
+      case 'd':
+      case 'i':
+      case 'u':
+      case 's':
         arg = take();
         if (arg) out += describe(*arg).units();
         p = spec;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "platform/tp_anchored_calls.h"
 #include "platform/tp_path_anchor.h"
+#include "platform/tp_anchored_calls.h"
 
-#include <algorithm>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "platform/tp_anchored_calls.h"
 #include "platform/tp_path_anchor.h"
+#include "platform/tp_anchored_calls.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/tp_file_manager.h"
@@ -148,9 +148,8 @@ TEST(TPPathAnchor, ListingsOfManyReadsComeWholeAndSorted) {
     tree.write("many/" + name, "");
     expected.push_back(TPString::stringWithCString(name));
   }
-  std::sort(expected.begin(), expected.end(), [](const TPString& a, const TPString& b) {
-    return a.cString() < b.cString();
-  });
+  std::sort(expected.begin(), expected.end(),
+            [](const TPString& a, const TPString& b) { return a.cString() < b.cString(); });
   TPResetPathAnchors();
   for (bool anchored : {false, true}) {
     std::optional<TPPathAnchor> anchor;

@@ -97,8 +97,8 @@ void TPPlistArena::buildIndex(uint32_t dictionary, uint32_t end) {
   for (uint32_t pair = nextPair(dictionary + 1, end); pair < end; pair = nextPair(pair + 1 + span(pair + 1), end)) {
     indexKey(dictionary, pair);
   }
-  nodes[dictionary] = TPPlistNode::make(TPPlistKind::indexedDictionary, nodes[dictionary].low(),
-                                        nodes[dictionary].value);
+  nodes[dictionary] =
+      TPPlistNode::make(TPPlistKind::indexedDictionary, nodes[dictionary].low(), nodes[dictionary].value);
 }
 
 void TPPlistArena::indexKey(uint32_t dictionary, uint32_t keyNode) {

@@ -18,14 +18,14 @@
 #include "platform/tp_string.h"
 
 enum class TPPlistKind : uint32_t {
-  textString,   // units in the text: offset, length
-  ownString,    // units in ownUnits: offset, length
-  data,         // bytes in dataBytes: offset, length
-  array,        // count elements; span = nodes of the array and its members
-  dictionary,   // count pairs, each a key node then its value; span as for arrays
+  textString,         // units in the text: offset, length
+  ownString,          // units in ownUnits: offset, length
+  data,               // bytes in dataBytes: offset, length
+  array,              // count elements; span = nodes of the array and its members
+  dictionary,         // count pairs, each a key node then its value; span as for arrays
   indexedDictionary,  // a dictionary with a key index (many pairs)
-  replacedValue,  // a value whose key came again: its old span, and the node of the value now in force
-  repeatedKey,    // the key of a pair whose value went to the key's first pair; never enumerated
+  replacedValue,      // a value whose key came again: its old span, and the node of the value now in force
+  repeatedKey,        // the key of a pair whose value went to the key's first pair; never enumerated
 };
 
 /// One value. head holds the kind (top three bits) and a length, count or
@@ -43,9 +43,7 @@ struct TPPlistNode {
   TPPlistKind kind() const { return static_cast<TPPlistKind>(head >> kKindShift); }
   uint32_t low() const { return head & kLowMask; }
   bool isString() const { return kind() == TPPlistKind::textString || kind() == TPPlistKind::ownString; }
-  bool isDictionary() const {
-    return kind() == TPPlistKind::dictionary || kind() == TPPlistKind::indexedDictionary;
-  }
+  bool isDictionary() const { return kind() == TPPlistKind::dictionary || kind() == TPPlistKind::indexedDictionary; }
   bool isCollection() const { return kind() == TPPlistKind::array || isDictionary(); }
 };
 

@@ -84,13 +84,27 @@ TPPlistNode TPPlistScanner::quotedString() {
     std::size_t escape = pos - 1;
     c = text[pos++];
     switch (c) {
-      case u'a': units.push_back(u'\a'); break;
-      case u'b': units.push_back(u'\b'); break;
-      case u'f': units.push_back(u'\f'); break;
-      case u'n': units.push_back(u'\n'); break;
-      case u'r': units.push_back(u'\r'); break;
-      case u't': units.push_back(u'\t'); break;
-      case u'v': units.push_back(u'\v'); break;
+      case u'a':
+        units.push_back(u'\a');
+        break;
+      case u'b':
+        units.push_back(u'\b');
+        break;
+      case u'f':
+        units.push_back(u'\f');
+        break;
+      case u'n':
+        units.push_back(u'\n');
+        break;
+      case u'r':
+        units.push_back(u'\r');
+        break;
+      case u't':
+        units.push_back(u'\t');
+        break;
+      case u'v':
+        units.push_back(u'\v');
+        break;
       case u'U': {
         unsigned value = 0;
         for (int digit = 0; digit < 4; ++digit) {
@@ -167,8 +181,8 @@ std::size_t TPPlistScanner::lineAt(std::size_t at) const {
 }
 
 void TPPlistScanner::fail(std::size_t at, std::string_view message) const {
-  TPRaise(TPParseErrorException, TPStringWithFormat("line %lu: %s", static_cast<unsigned long>(lineAt(at)),
-                                                    std::string(message)));
+  TPRaise(TPParseErrorException,
+          TPStringWithFormat("line %lu: %s", static_cast<unsigned long>(lineAt(at)), std::string(message)));
 }
 
 void TPPlistScanner::failUnexpected() const {

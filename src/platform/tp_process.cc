@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/tp_process.h"
 
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+#include <cstdlib>
 
 namespace {
 

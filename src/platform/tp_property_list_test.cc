@@ -141,8 +141,8 @@ TEST(TPPropertyList, RepeatedKeysKeepTheirPlaceAndTakeTheLastValue) {
     EXPECT_EQ(render(*value), c.rendered) << c.text;
   }
   // The same in a dictionary of many keys; the repeated ones come after.
-  TPObject many = TPPropertyListFromString(
-      latin1("{ " + manyKeys + "k3 = (x, y); k39 = w; k0 = { n = m; }; k3 = z; new = 1; }"));
+  TPObject many =
+      TPPropertyListFromString(latin1("{ " + manyKeys + "k3 = (x, y); k39 = w; k0 = { n = m; }; k3 = z; new = 1; }"));
   std::string expected = manyRendered;
   expected.replace(expected.find("\"k0\"=\"v\""), 8, "\"k0\"={\"n\"=\"m\";}");
   expected.replace(expected.find("\"k3\"=\"v\""), 8, "\"k3\"=\"z\"");
@@ -166,10 +166,22 @@ TEST(TPPropertyList, LargeDictionariesMatchAModel) {
         std::string value;
         std::string rendered;
         switch (random() % 4) {
-          case 0: value = "\"v" + std::to_string(i) + "\""; rendered = value; break;
-          case 1: value = "(" + std::to_string(i) + ", x)"; rendered = "(\"" + std::to_string(i) + "\",\"x\")"; break;
-          case 2: value = "{ d = \"\\U0041\"; }"; rendered = "{\"d\"=\"A\";}"; break;
-          default: value = "()"; rendered = "()"; break;
+          case 0:
+            value = "\"v" + std::to_string(i) + "\"";
+            rendered = value;
+            break;
+          case 1:
+            value = "(" + std::to_string(i) + ", x)";
+            rendered = "(\"" + std::to_string(i) + "\",\"x\")";
+            break;
+          case 2:
+            value = "{ d = \"\\U0041\"; }";
+            rendered = "{\"d\"=\"A\";}";
+            break;
+          default:
+            value = "()";
+            rendered = "()";
+            break;
         }
         text += key + " = " + value + ";\n";
         auto at = std::find_if(model.begin(), model.end(), [&](const auto& pair) { return pair.first == key; });
@@ -180,7 +192,8 @@ TEST(TPPropertyList, LargeDictionariesMatchAModel) {
         }
       }
       if (!stringsFile) text += "}";
-      TPObject value = stringsFile ? TPPropertyListFromStringsFileFormat(latin1(text)) : TPPropertyListFromString(latin1(text));
+      TPObject value =
+          stringsFile ? TPPropertyListFromStringsFileFormat(latin1(text)) : TPPropertyListFromString(latin1(text));
       std::string expected = "{";
       for (const auto& [key, rendered] : model) expected += "\"" + key + "\"=" + rendered + ";";
       EXPECT_EQ(render(value), expected + "}") << size << (stringsFile ? " strings file" : "");

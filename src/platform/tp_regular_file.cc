@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "platform/tp_regular_file.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include "platform/tp_anchored_calls.h"
 #include "platform/tp_exception.h"
 #include "platform/tp_format.h"
-#include "platform/tp_anchored_calls.h"
 #include "platform/tp_path_anchor.h"
 #include "platform/tp_system_calls.h"
 

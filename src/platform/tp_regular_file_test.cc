@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <iterator>
-#include <unistd.h>
 
 #include "platform/tp_exception.h"
 #include "platform/tp_text_file.h"
@@ -68,8 +68,8 @@ TEST(TPRegularFile, ReadsAnywhereGiveTheFilesBytes) {
   struct Case {
     std::size_t offset, length;
   };
-  const Case cases[] = {{0, 2},    {0, 4},       {88, 192},   {65, 17},   {4000, 96},  {4000, 200}, {4095, 1},
-                        {4095, 2}, {4096, 4096}, {9990, 100}, {10000, 5}, {20000, 5},  {0, 10000},  {0, 100000}};
+  const Case cases[] = {{0, 2},    {0, 4},       {88, 192},   {65, 17},   {4000, 96}, {4000, 200}, {4095, 1},
+                        {4095, 2}, {4096, 4096}, {9990, 100}, {10000, 5}, {20000, 5}, {0, 10000},  {0, 100000}};
   std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));
   ASSERT_TRUE(file);
   for (const Case& c : cases) {

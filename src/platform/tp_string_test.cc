@@ -103,9 +103,15 @@ TEST(TPString, IntValue) {
     const char* text;
     int32_t value;
   };
-  const Case cases[] = {{"30000", 30000},      {"  -5", -5},         {"+7x", 7},
-                        {"abc", 0},            {"", 0},              {"\t\n12", 12},
-                        {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}, {"- 5", 0}};
+  const Case cases[] = {{"30000", 30000},
+                        {"  -5", -5},
+                        {"+7x", 7},
+                        {"abc", 0},
+                        {"", 0},
+                        {"\t\n12", 12},
+                        {"99999999999", INT32_MAX},
+                        {"-99999999999", INT32_MIN},
+                        {"- 5", 0}};
   for (const Case& c : cases) EXPECT_EQ(TPString(c.text).intValue(), c.value) << c.text;
 }
 

@@ -5,10 +5,10 @@
 // fail, or to stop a run before each call.
 #pragma once
 
-#include <cstddef>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
+#include <cstddef>
 
 struct TPSystemCalls {
   int (*open)(const char* path, int flags, mode_t mode);

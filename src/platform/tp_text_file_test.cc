@@ -23,7 +23,9 @@ TEST(TPStringFromFileContents, DecodesByByteOrderMark) {
       {"\xFE\xFF\x00\x41\x03\xB1\xD8\x34\xDD\x1E"s, u"A\u03B1\U0001D11E"},
       {"\xFF\xFE\x41\x00\xB1\x03"s, u"A\u03B1"},
       {"\xFE\xFF", u""},
-      {"\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E", u"caf\u00E9 \u20AC \U0001D11E"},
+      {"\xEF\xBB\xBF"
+       "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E",
+       u"caf\u00E9 \u20AC \U0001D11E"},
       {"\xEF\xBB\xBF", u""},
       // A mark that is only half there is text.
       {"\xFE", u"\u00FE"},
@@ -38,18 +40,19 @@ TEST(TPStringFromFileContents, DecodesByByteOrderMark) {
 
 TEST(TPStringFromFileContents, RejectsMalformedUnicodeAfterAMark) {
   const std::string cases[] = {
-      "\xFE\xFF\x00"s,                   // odd UTF-16 length
-      "\xFF\xFE\x41\x00\x42"s,           // odd UTF-16 length
-      "\xEF\xBB\xBF\xC0\xAF",            // overlong "/"
-      "\xEF\xBB\xBF\xE0\x80\xAF",        // overlong, three bytes
-      "\xEF\xBB\xBF\xF0\x80\x80\xAF",    // overlong, four bytes
-      "\xEF\xBB\xBF\xED\xA0\x80",        // encoded surrogate
-      "\xEF\xBB\xBF\xF4\x90\x80\x80",    // above U+10FFFF
-      "\xEF\xBB\xBF\xF8\x88\x80\x80\x80", // five-byte form
+      "\xFE\xFF\x00"s,                     // odd UTF-16 length
+      "\xFF\xFE\x41\x00\x42"s,             // odd UTF-16 length
+      "\xEF\xBB\xBF\xC0\xAF",              // overlong "/"
+      "\xEF\xBB\xBF\xE0\x80\xAF",          // overlong, three bytes
+      "\xEF\xBB\xBF\xF0\x80\x80\xAF",      // overlong, four bytes
+      "\xEF\xBB\xBF\xED\xA0\x80",          // encoded surrogate
+      "\xEF\xBB\xBF\xF4\x90\x80\x80",      // above U+10FFFF
+      "\xEF\xBB\xBF\xF8\x88\x80\x80\x80",  // five-byte form
       "\xEF\xBB\xBF\xFF",
-      "\xEF\xBB\xBF\x80",                // stray continuation
-      "\xEF\xBB\xBF" "abc\xE2\x82",      // cut short at the end
-      "\xEF\xBB\xBF\xC3(",               // continuation missing
+      "\xEF\xBB\xBF\x80",  // stray continuation
+      "\xEF\xBB\xBF"
+      "abc\xE2\x82",        // cut short at the end
+      "\xEF\xBB\xBF\xC3(",  // continuation missing
   };
   for (const std::string& bytes : cases) {
     EXPECT_EQ(TPStringFromFileContents(bytes), std::nullopt) << testing::PrintToString(bytes);

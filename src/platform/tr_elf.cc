@@ -72,11 +72,11 @@ std::optional<TRFileRange> TRFindELFSection(TRObjectBytes& file, std::string_vie
   std::optional<std::string_view> headerBytes = file.read(0, wide ? kHeaderSize64 : kHeaderSize32);
   if (!headerBytes) return std::nullopt;
   header = TRByteCursor(*headerBytes, encoding == kBigEndian);
-  header.skip(16);                 // e_ident
-  header.skip(8);                  // e_type, e_machine, e_version
-  header.skip(wide ? 16 : 8);      // e_entry, e_phoff
+  header.skip(16);             // e_ident
+  header.skip(8);              // e_type, e_machine, e_version
+  header.skip(wide ? 16 : 8);  // e_entry, e_phoff
   uint64_t shoff = header.word(wide);
-  header.skip(10);                 // e_flags, e_ehsize, e_phentsize, e_phnum
+  header.skip(10);  // e_flags, e_ehsize, e_phentsize, e_phnum
   uint16_t shentsize = header.u16();
   uint16_t shnum = header.u16();
   uint16_t shstrndx = header.u16();

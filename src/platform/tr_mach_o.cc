@@ -68,11 +68,10 @@ enum class Search { notHere, found, none };
 // Looks through the sections of one segment command (its bytes after cmd and
 // cmdsize). none: the section is there but gives no stream, or the command
 // is malformed.
-Search searchSegment(TRByteCursor command, bool wide, uint64_t imageSize, const Names& names,
-                     TRFileRange& result) {
-  command.skip(16);             // segname
+Search searchSegment(TRByteCursor command, bool wide, uint64_t imageSize, const Names& names, TRFileRange& result) {
+  command.skip(16);              // segname
   command.skip(wide ? 32 : 16);  // vmaddr, vmsize, fileoff, filesize
-  command.skip(8);              // maxprot, initprot
+  command.skip(8);               // maxprot, initprot
   uint32_t nsects = command.u32();
   command.skip(4);  // flags
   if (!command.ok()) return Search::none;
@@ -106,11 +105,22 @@ std::optional<TRFileRange> findInImage(TRObjectBytes& file, uint64_t base, uint6
   bool wide;
   bool bigEndian = true;
   switch (header.u32()) {
-    case kMagic32Big: wide = false; break;
-    case kMagic32Little: wide = false; bigEndian = false; break;
-    case kMagic64Big: wide = true; break;
-    case kMagic64Little: wide = true; bigEndian = false; break;
-    default: return std::nullopt;
+    case kMagic32Big:
+      wide = false;
+      break;
+    case kMagic32Little:
+      wide = false;
+      bigEndian = false;
+      break;
+    case kMagic64Big:
+      wide = true;
+      break;
+    case kMagic64Little:
+      wide = true;
+      bigEndian = false;
+      break;
+    default:
+      return std::nullopt;
   }
   uint64_t headerSize = wide ? kHeaderSize64 : kHeaderSize32;
   std::optional<std::string_view> headerBytes = imageSize >= headerSize ? file.read(base, headerSize) : std::nullopt;
@@ -137,9 +147,12 @@ std::optional<TRFileRange> findInImage(TRObjectBytes& file, uint64_t base, uint6
     if (body->size() < (wideSegment ? kSegmentSize64 : kSegmentSize32)) return std::nullopt;
     TRFileRange found;
     switch (searchSegment(*body, wideSegment, imageSize, names, found)) {
-      case Search::found: return found;
-      case Search::none: return std::nullopt;
-      case Search::notHere: break;
+      case Search::found:
+        return found;
+      case Search::none:
+        return std::nullopt;
+      case Search::notHere:
+        break;
     }
   }
   return std::nullopt;

@@ -7,7 +7,8 @@ std::optional<std::string_view> TRObjectBytes::read(uint64_t off, uint64_t n) {
   if (!TRRangeFits(size_, off, n) || n > TPFileSizeLimit) return std::nullopt;
   if (!file_) return memory_.substr(static_cast<std::size_t>(off), static_cast<std::size_t>(n));
   // Headers and tables within the file's first kilobytes are read in place.
-  if (std::optional<std::string_view> kept = file_->viewAt(static_cast<std::size_t>(off), static_cast<std::size_t>(n))) {
+  if (std::optional<std::string_view> kept =
+          file_->viewAt(static_cast<std::size_t>(off), static_cast<std::size_t>(n))) {
     if (kept->size() != n) return std::nullopt;  // shortened since it was opened
     return kept;
   }
@@ -49,9 +50,12 @@ std::optional<TRFileRange> TRFindObjectFileSection(TRObjectBytes& file, std::str
   std::optional<std::string_view> magic = file.read(0, 4);
   if (!magic) return std::nullopt;
   switch (formatOf(*magic)) {
-    case Format::machO: return TRFindMachOSection(file, segmentName, sectionName);
-    case Format::elf: return TRFindELFSection(file, segmentName, sectionName);
-    case Format::none: break;
+    case Format::machO:
+      return TRFindMachOSection(file, segmentName, sectionName);
+    case Format::elf:
+      return TRFindELFSection(file, segmentName, sectionName);
+    case Format::none:
+      break;
   }
   return std::nullopt;
 }

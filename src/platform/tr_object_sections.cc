@@ -19,7 +19,8 @@ std::optional<TRFileRange> TRFindSectionOfFile(const TPRegularFile& file, const 
   return TRFindObjectFileSection(bytes, segmentName, sectionName);
 }
 
-TRMemoryStream* TRGetStreamOnSectionOfFile(const TPRegularFile& file, const char* segmentName, const char* sectionName) {
+TRMemoryStream* TRGetStreamOnSectionOfFile(const TPRegularFile& file, const char* segmentName,
+                                           const char* sectionName) {
   std::optional<TRFileRange> section = TRFindSectionOfFile(file, segmentName, sectionName);
   if (!section) return nullptr;
   if (section->length > TPFileSizeLimit) {

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "platform/tr_object_sections.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include "object_file_builder.h"
+#include "platform/tp_exception.h"
 #include "platform/tr_byte_cursor.h"
 #include "platform/tr_object_file.h"
-#include "platform/tp_exception.h"
 #include "run_helper.h"
 #include "sparse_file.h"
 
@@ -78,7 +78,7 @@ TEST(TRGetStreamOnSection, ReadsMachOInEveryForm) {
       EXPECT_EQ(sectionOfFile(path, "__ICON", "__services"), kServices);
       EXPECT_EQ(sectionOfFile(path, "__ICON", "__request"), kRequest);
       EXPECT_EQ(sectionOfFile(path, "__TEXT", "__text"), kCode);
-      EXPECT_EQ(sectionOfFile(path, "__DATA", "__bss"), std::nullopt);  // zero-fill
+      EXPECT_EQ(sectionOfFile(path, "__DATA", "__bss"), std::nullopt);   // zero-fill
       EXPECT_EQ(sectionOfFile(path, "__ICON", "__text"), std::nullopt);  // the segment counts in Mach-O
       EXPECT_EQ(sectionOfFile(path, "__ICON", "__missing"), std::nullopt);
     }
@@ -114,9 +114,9 @@ TEST(TRGetStreamOnSection, UniversalFilesGiveThisProcessorsSliceElseTheFirst) {
     TempTree tree;
     EXPECT_EQ(sectionOfFile(tree.write("Fat", mixed), "__ICON", "__services"), "x86_64");
     // This processor's slice is taken even when it lacks the section.
-    std::string without = buildUniversal(
-        wide, {{kPowerPC, slice(kPowerPC, "ppc")},
-               {kX86_64, buildMachO(true, false, {{"__ICON", "__request", "r"}}, kX86_64).bytes}});
+    std::string without =
+        buildUniversal(wide, {{kPowerPC, slice(kPowerPC, "ppc")},
+                              {kX86_64, buildMachO(true, false, {{"__ICON", "__request", "r"}}, kX86_64).bytes}});
     EXPECT_EQ(sectionOfBytes(without, "__ICON", "__services"), std::nullopt);
 #endif
     // A universal file inside a slice is not read.
@@ -159,10 +159,10 @@ TEST(TRGetStreamOnSection, MalformedMachOGivesNone) {
       {"huge ncmds", [](const TestMachO& f) { return f.ncmdsAt; }, 0xFFFFFFFF},
       {"sizeofcmds past the end", [](const TestMachO& f) { return f.sizeofcmdsAt; }, 0xFFFFFFF0},
       {"huge nsects", [](const TestMachO& f) { return f.nsectsAt(); }, 0x7FFFFFFF},
-      {"section offset past the end",
-       [](const TestMachO& f) { return f.firstSectionAt + f.sectionOffsetField(); }, 0xFFFFFFF0},
-      {"section size past the end",
-       [](const TestMachO& f) { return f.firstSectionAt + f.sectionSizeField(); }, 0x7FFFFFFF},
+      {"section offset past the end", [](const TestMachO& f) { return f.firstSectionAt + f.sectionOffsetField(); },
+       0xFFFFFFF0},
+      {"section size past the end", [](const TestMachO& f) { return f.firstSectionAt + f.sectionSizeField(); },
+       0x7FFFFFFF},
   };
   for (bool wide : {false, true}) {
     for (bool bigEndian : {false, true}) {
@@ -357,8 +357,8 @@ class ToolchainELF : public testing::Test {
     std::string plain = out + ".plain";
     std::string dir = tree_.path();
     if (!run(cc_ + " " + ccArguments + " -o " + plain + " " + dir + "/tiny.c")) return "";
-    if (!run(objcopy_ + " --add-section __services=" + services_ + " --add-section __request=" + dir +
-             "/empty.txt " + plain + " " + out)) {
+    if (!run(objcopy_ + " --add-section __services=" + services_ + " --add-section __request=" + dir + "/empty.txt " +
+             plain + " " + out)) {
       return "";
     }
     return out;

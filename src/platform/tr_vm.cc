@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/tr_vm.h"
 
-#include <algorithm>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <algorithm>
 
 const task_t task_self_ = 0;
 const vm_size_t vm_page_size = static_cast<vm_size_t>(::sysconf(_SC_PAGESIZE));

@@ -55,7 +55,8 @@ std::vector<StemRow> stemBytes;
 const std::vector<StemRow>& conversionTable() {
   if (stemBytes.empty()) {
     for (const TypePartners& row : stemRows) {
-      auto same = std::find_if(stemBytes.begin(), stemBytes.end(), [&](const StemRow& r) { return r.stem == row.first; });
+      auto same =
+          std::find_if(stemBytes.begin(), stemBytes.end(), [&](const StemRow& r) { return r.stem == row.first; });
       if (same != stemBytes.end()) {
         same->current = row.second;
       } else {
@@ -145,6 +146,4 @@ void addType(uint32_t* list, int32_t& count, const char* name) {
   list[count++] = offset;
 }
 
-void resetPasteboardTypes() {
-  stemBytes.clear();
-}
+void resetPasteboardTypes() { stemBytes.clear(); }

@@ -29,7 +29,9 @@ TEST_F(PasteboardTypesTest, ConvertsOldNames) {
       // Stems count only behind exactly two characters, whatever they are.
       {"TRAsciiPboardType", "Tarn plain ascii pasteboard type"},
       {"XYAsciiPboard", "Tarn plain ascii pasteboard type"},
-      {"\xe9\xff" "AsciiPboard", "Tarn plain ascii pasteboard type"},
+      {"\xe9\xff"
+       "AsciiPboard",
+       "Tarn plain ascii pasteboard type"},
       {"TRXAsciiPboardType", nullptr},
       {"AsciiPboardType", nullptr},
       {"NXColorPboardType", "TPColor pasteboard type"},

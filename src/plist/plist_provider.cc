@@ -67,8 +67,8 @@ bool processPropertyListProvider(const ProviderFile& provider) {
   }
   const bool isBundle = provider.kind == ProviderKind::directory;
   if (searchReport) {
-    reportProviderRead(path, isBundle || path.rangeOfString(".app/").found() ? routeBundlePropertyList
-                                                                              : routePropertyListFile);
+    reportProviderRead(
+        path, isBundle || path.rangeOfString(".app/").found() ? routeBundlePropertyList : routePropertyListFile);
   }
   TPString providerDir = isBundle ? path : path.stringByDeletingLastPathComponent();
   for (TPObject element : services.objectEnumerator()) {

@@ -161,14 +161,30 @@ void addKeyEquivalents(ServiceReading& reading, const TPObject& value) {
 void applyField(ServiceReading& reading, Field field, const TPObject& value) {
   TRRMEntry* entry = reading.entry;
   switch (field) {
-    case Field::spellChecker: setKind(reading, value, flagSpellChecker); break;
-    case Field::filter: setKind(reading, value, flagFilter); break;
-    case Field::printFilter: setKind(reading, value, flagPrintFilter); break;
-    case Field::message: setKind(reading, value, 0); break;
-    case Field::inputMechanism: setInputMechanism(entry, value); break;
-    case Field::portName: insertText(value.units(), &entry->port); break;
-    case Field::executable: setExecutable(reading, value); break;
-    case Field::host: insertText(value.units(), &entry->host); break;
+    case Field::spellChecker:
+      setKind(reading, value, flagSpellChecker);
+      break;
+    case Field::filter:
+      setKind(reading, value, flagFilter);
+      break;
+    case Field::printFilter:
+      setKind(reading, value, flagPrintFilter);
+      break;
+    case Field::message:
+      setKind(reading, value, 0);
+      break;
+    case Field::inputMechanism:
+      setInputMechanism(entry, value);
+      break;
+    case Field::portName:
+      insertText(value.units(), &entry->port);
+      break;
+    case Field::executable:
+      setExecutable(reading, value);
+      break;
+    case Field::host:
+      insertText(value.units(), &entry->host);
+      break;
     case Field::activateProvider:
       if (equalsIgnoringCase(value, "no")) entry->flags |= flagNoActivate;
       break;
@@ -178,20 +194,35 @@ void applyField(ServiceReading& reading, Field field, const TPObject& value) {
     case Field::deactivateRequestor:
       if (equalsIgnoringCase(value, "no")) entry->flags |= flagNoDeactivate;
       break;
-    case Field::userData: insertText(value.units(), &entry->userData); break;
+    case Field::userData:
+      insertText(value.units(), &entry->userData);
+      break;
     case Field::dictionaryExtension:  // the older name of user data
       if (!reading.has(Field::userData)) insertText(value.units(), &entry->userData);
       break;
-    case Field::timeout: entry->timeout = value.intValue(); break;
-    case Field::sendTypes: addSendTypes(reading, value); break;
+    case Field::timeout:
+      entry->timeout = value.intValue();
+      break;
+    case Field::sendTypes:
+      addSendTypes(reading, value);
+      break;
     case Field::languages:  // a spell checker's send types
       if (!reading.has(Field::sendTypes)) addSendTypes(reading, value);
       break;
-    case Field::returnTypes: addReturnTypes(reading, value); break;
-    case Field::providerName: insertText(value.units(), &entry->provider); break;
-    case Field::menuItem: addMenuItems(reading, value); break;
-    case Field::keyEquivalent: addKeyEquivalents(reading, value); break;
-    case Field::count: break;
+    case Field::returnTypes:
+      addReturnTypes(reading, value);
+      break;
+    case Field::providerName:
+      insertText(value.units(), &entry->provider);
+      break;
+    case Field::menuItem:
+      addMenuItems(reading, value);
+      break;
+    case Field::keyEquivalent:
+      addKeyEquivalents(reading, value);
+      break;
+    case Field::count:
+      break;
   }
 }
 

@@ -14,9 +14,27 @@
 /// The values a service dictionary is read for, in the order they are
 /// applied to the entry.
 enum class ServiceField : std::size_t {
-  spellChecker, filter, printFilter, message, inputMechanism, portName, executable, host, activateProvider,
-  deviceDependent, deactivateRequestor, userData, dictionaryExtension, timeout, sendTypes, languages, returnTypes,
-  providerName, menuItem, keyEquivalent, count
+  spellChecker,
+  filter,
+  printFilter,
+  message,
+  inputMechanism,
+  portName,
+  executable,
+  host,
+  activateProvider,
+  deviceDependent,
+  deactivateRequestor,
+  userData,
+  dictionaryExtension,
+  timeout,
+  sendTypes,
+  languages,
+  returnTypes,
+  providerName,
+  menuItem,
+  keyEquivalent,
+  count
 };
 inline constexpr std::size_t serviceFieldCount = static_cast<std::size_t>(ServiceField::count);
 
@@ -36,11 +54,11 @@ bool setServiceField(ServiceFields& fields, std::u16string_view normalisedKey, T
 /// and hands it down; each member has one use, so that no view one step
 /// hands out is overwritten by the next.
 struct ServiceScratch {
-  std::u16string key;       // a dictionary key, normalised
-  std::string typeName;     // a type name's C string on its way to the type table
-  TPString language;        // a title's or key's language
-  TPString text;            // the title or key text
-  TPString translation;     // one translation of it
+  std::u16string key;    // a dictionary key, normalised
+  std::string typeName;  // a type name's C string on its way to the type table
+  TPString language;     // a title's or key's language
+  TPString text;         // the title or key text
+  TPString translation;  // one translation of it
 };
 
 /// Fills entry (already cleared) and the scratch lists from a service's

@@ -17,9 +17,7 @@ namespace {
 constexpr int32_t defaultStackSize = 256;
 constexpr int64_t largestOffset = std::numeric_limits<int32_t>::max();
 
-bool isKnownType(int32_t type) {
-  return type == stackHeap || type == stackPageAligned || type == stackVirtualMemory;
-}
+bool isKnownType(int32_t type) { return type == stackHeap || type == stackPageAligned || type == stackVirtualMemory; }
 
 int64_t usedBytes(const TRStack* stack) { return stack->top - stack->base; }
 
@@ -86,8 +84,7 @@ TRStack* TRCreateStack(int32_t type, int32_t size, int32_t maxSize, uintptr_t cl
       break;
     case stackVirtualMemory: {
       vm_address_t address = 0;
-      if (maxSize <= 0 ||
-          vm_allocate(task_self_, &address, static_cast<vm_size_t>(maxSize), true) != KERN_SUCCESS) {
+      if (maxSize <= 0 || vm_allocate(task_self_, &address, static_cast<vm_size_t>(maxSize), true) != KERN_SUCCESS) {
         _TRRaiseError(errStackVMAllocate, static_cast<uintptr_t>(maxSize), 0);
       }
       memory = reinterpret_cast<void*>(address);
@@ -100,8 +97,8 @@ TRStack* TRCreateStack(int32_t type, int32_t size, int32_t maxSize, uintptr_t cl
   return TRCreateStackFromMemory(memory, 0, size, maxSize, clientData, type, true);
 }
 
-TRStack* TRCreateStackFromMemory(void* memory, int32_t bytesUsed, int32_t size, int32_t maxSize,
-                                 uintptr_t clientData, int32_t type, bool ownsMemory) {
+TRStack* TRCreateStackFromMemory(void* memory, int32_t bytesUsed, int32_t size, int32_t maxSize, uintptr_t clientData,
+                                 int32_t type, bool ownsMemory) {
   TRStack* stack = static_cast<TRStack*>(std::calloc(1, sizeof(TRStack)));
   if (!stack) throw std::bad_alloc();
   stack->type = type;
@@ -210,9 +207,8 @@ void TRDestroyStack(TRStack* stack) {
         std::free(stack->base);
         break;
       case stackVirtualMemory:
-        if (stack->base &&
-            vm_deallocate(task_self_, reinterpret_cast<vm_address_t>(stack->base),
-                          static_cast<vm_size_t>(stack->maxSize)) != KERN_SUCCESS) {
+        if (stack->base && vm_deallocate(task_self_, reinterpret_cast<vm_address_t>(stack->base),
+                                         static_cast<vm_size_t>(stack->maxSize)) != KERN_SUCCESS) {
           _TRRaiseError(errStackVMDeallocate, reinterpret_cast<uintptr_t>(stack->base),
                         static_cast<uintptr_t>(stack->maxSize));
         }

@@ -33,8 +33,8 @@ struct TRStack {
 };
 
 TRStack* TRCreateStack(int32_t type, int32_t size, int32_t maxSize, uintptr_t clientData);
-TRStack* TRCreateStackFromMemory(void* memory, int32_t bytesUsed, int32_t size, int32_t maxSize,
-                                 uintptr_t clientData, int32_t type, bool ownsMemory);
+TRStack* TRCreateStackFromMemory(void* memory, int32_t bytesUsed, int32_t size, int32_t maxSize, uintptr_t clientData,
+                                 int32_t type, bool ownsMemory);
 uint32_t TRStackAllocOffset(TRStack* stack, int32_t byteCount, int32_t alignment);
 void* TRStackAllocPtr(TRStack* stack, int32_t byteCount, int32_t alignment);
 uint32_t TRStackOffsetFromPtr(const TRStack* stack, const void* pointer);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "storage/tr_string_index.h"
 
+#include <sys/mman.h>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
-#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -37,7 +37,9 @@ struct SlotAllocator {
     }
   }
   template <typename U>
-  bool operator==(const SlotAllocator<U>&) const { return true; }
+  bool operator==(const SlotAllocator<U>&) const {
+    return true;
+  }
 };
 
 }  // namespace

@@ -145,8 +145,8 @@ void TRResetStringTable(TRStringTable* table, const char* pointer, uint32_t offs
   TRResetStack(table->stack, reinterpret_cast<void*>(target), 0);
 }
 
-void TRGetStringTableInfo(const TRStringTable* table, void** base, int32_t* bytesUsed, int32_t* size,
-                          int32_t* maxSize, uintptr_t* clientData, int32_t* type) {
+void TRGetStringTableInfo(const TRStringTable* table, void** base, int32_t* bytesUsed, int32_t* size, int32_t* maxSize,
+                          uintptr_t* clientData, int32_t* type) {
   TRGetStackInfo(table->stack, base, bytesUsed, size, maxSize, clientData, type);
 }
 

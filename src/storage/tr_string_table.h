@@ -31,8 +31,8 @@ const char* TRStringTableInsertText(TRStringTable* table, std::u16string_view te
 const char* TRStringTableInsertWithLength(TRStringTable* table, const char* characters, int32_t length,
                                           uint32_t* offset);
 void TRResetStringTable(TRStringTable* table, const char* pointer, uint32_t offset);
-void TRGetStringTableInfo(const TRStringTable* table, void** base, int32_t* bytesUsed, int32_t* size,
-                          int32_t* maxSize, uintptr_t* clientData, int32_t* type);
+void TRGetStringTableInfo(const TRStringTable* table, void** base, int32_t* bytesUsed, int32_t* size, int32_t* maxSize,
+                          uintptr_t* clientData, int32_t* type);
 uint32_t TRStringTableOffsetFromPtr(const TRStringTable* table, const char* pointer);
 const char* TRStringTablePtrFromOffset(const TRStringTable* table, uint32_t offset);
 void TRSetStrTableShared(TRStringTable* table);

@@ -172,8 +172,8 @@ TEST(TRStringTable, FullTableRaisesStringTableFullAndStaysUnchanged) {
       EXPECT_EQ(error.data2(), 4u);
     }
     EXPECT_EQ(bytesOf(table), before);
-    EXPECT_FALSE(TRStringIndexFind(table->index, TRStringTablePtrFromOffset(table, 0), "long",
-                                   TRStringIndexHash("long")));
+    EXPECT_FALSE(
+        TRStringIndexFind(table->index, TRStringTablePtrFromOffset(table, 0), "long", TRStringIndexHash("long")));
     try {
       TRStringTableInsertWithLength(table, "longer", 6, nullptr);
       ADD_FAILURE() << "no error for type " << c.type;

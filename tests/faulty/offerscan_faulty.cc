@@ -5,12 +5,12 @@
 // on demand. A test tool: never installed.
 //
 // usage: offerscan_faulty getdents64|pread ERRNO SUFFIX [offerscan arguments ...]
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "driver/run.h"

@@ -5,14 +5,14 @@
 // make to TRACE_FILE, one line a call. A test tool: never installed.
 //
 // usage: offerscan_stepped TRACE_FILE [offerscan arguments ...]
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "driver/run.h"
@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
   real = TPSystemCallTable();
   // Listing directories and reading providers touch nothing other runs
   // share: they go on without a stop.
-  TPSystemCallTable() = {steppedOpen,  steppedWrite, steppedFsync,     steppedClose, steppedRename,
-                         steppedLink,  steppedUnlink, steppedRmdir,    steppedMkdir, steppedLstat,
+  TPSystemCallTable() = {steppedOpen,  steppedWrite,     steppedFsync, steppedClose,    steppedRename,
+                         steppedLink,  steppedUnlink,    steppedRmdir, steppedMkdir,    steppedLstat,
                          steppedFstat, steppedNanosleep, steppedFlock, real.getdents64, real.pread};
   std::vector<TPString> arguments = {TPString::stringWithCString(argv[0])};
   for (int i = 2; i < argc; ++i) arguments.push_back(TPString::stringWithCString(argv[i]));
