@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tp_regular_file.h"
 #include "provider_fixtures.h"
 #include "run_helper.h"
 #include "sparse_file.h"
@@ -141,6 +142,51 @@ TEST(LargeInputs, AHugeProviderInTheApplicationListIsSkipped) {
   EXPECT_EQ(result.err, tooLarge(tree.path() + "/listed/Huge.app", tree.path() + "/listed/Huge.app/Info.plist"));
   EXPECT_EQ(messages(decodedCache(tree)), (std::vector<std::string>{"service1"}));
   EXPECT_FALSE(fileExists(tree.lockPath()));
+}
+
+// What one provider reads counts as a whole: two strings files of just over
+// half the limit in one bundle skip it with a message, while one such file
+// in two bundles, or linked (hard and symbolic) from three languages of one
+// bundle, is read once for each and translates.
+TEST(LargeInputs, AProviderWhoseFilesTogetherPassTheLimitIsSkipped) {
+  TempTree tree;
+  const std::string services = tree.mkdir("home/Library/Services");
+  const uint64_t overHalf = TPFileSizeLimit / 2 + 1;
+  // A translation, then a comment over holes to the end.
+  auto writeStrings = [&](const std::string& path, const std::string& translation) {
+    tree.mkdir(path.substr(tree.path().size() + 1, path.rfind('/') - tree.path().size() - 1));
+    writeSparseFile(path, {{0, "\"Open\" = \"" + translation + "\"; /*"}, {overHalf - 2, "*/"}}, overHalf);
+  };
+  for (const char* name : {"Linked", "Other", "Two"}) {
+    tree.write("home/Library/Services/"s + name + ".app/Info.plist",
+               servicesPlist(name, "TPMenuItem = { English = Open; }; "));
+  }
+  const std::string french = services + "/Linked.app/French.lproj/ServicesMenu.strings";
+  writeStrings(french, "Ouvrir");
+  tree.mkdir("home/Library/Services/Linked.app/German.lproj");
+  tree.mkdir("home/Library/Services/Linked.app/Italian.lproj");
+  tree.mkdir("home/Library/Services/Other.app/French.lproj");
+  tree.mkdir("home/Library/Services/Two.app/French.lproj");
+  ASSERT_EQ(::link(french.c_str(), (services + "/Linked.app/German.lproj/ServicesMenu.strings").c_str()), 0);
+  ASSERT_EQ(::symlink("../French.lproj/ServicesMenu.strings",
+                      (services + "/Linked.app/Italian.lproj/ServicesMenu.strings").c_str()),
+            0);
+  ASSERT_EQ(::link(french.c_str(), (services + "/Other.app/French.lproj/ServicesMenu.strings").c_str()), 0);
+  ASSERT_EQ(::link(french.c_str(), (services + "/Two.app/French.lproj/ServicesMenu.strings").c_str()), 0);
+  const std::string german = services + "/Two.app/German.lproj/ServicesMenu.strings";
+  writeStrings(german, "Auf");
+
+  RunResult result = runOfferscanBinary(tree, {}, bounded());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "Skipping file " + services + "/Two.app due to exception: TPFileTooLargeException: " + german +
+                            " takes the files read for one provider past 67108864 bytes\n");
+  EXPECT_FALSE(fileExists(tree.lockPath()));
+  DecodedCache cache = decodedCache(tree);
+  ASSERT_EQ(messages(cache), (std::vector<std::string>{"Linked", "Other"}));
+  using Items = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(cache.entries[0].menuItems,
+            (Items{{"english", "Open"}, {"French", "Ouvrir"}, {"German", "Ouvrir"}, {"Italian", "Ouvrir"}}));
+  EXPECT_EQ(cache.entries[1].menuItems, (Items{{"english", "Open"}, {"French", "Ouvrir"}}));
 }
 
 // The two lists of the report: ten million one-letter strings (20 MB) and

@@ -78,8 +78,23 @@ bool isAbsence(int error) {
 
 }  // namespace
 
+namespace {
+
+// Holds a reading budget for as long as one provider is read.
+struct ProviderBudget {
+  ProviderBudget() { TPBeginReadingBudget(); }
+  ~ProviderBudget() { TPEndReadingBudget(); }
+  ProviderBudget(const ProviderBudget&) = delete;
+  ProviderBudget& operator=(const ProviderBudget&) = delete;
+};
+
+}  // namespace
+
 void processFile(const TPString& path) {
   TPAutoreleasePool pool;
+  // Everything read for this provider together stays within the limit of
+  // one file: links and language directories cannot multiply it.
+  ProviderBudget budget;
   // Opened once: both readings, as a property list and as request text, get
   // the same record.
   ProviderFile provider = openProvider(path);

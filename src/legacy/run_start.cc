@@ -7,6 +7,7 @@
 #include "entries/service_entry.h"
 #include "menutext/lproj_strings.h"
 #include "platform/tp_path_anchor.h"
+#include "platform/tp_regular_file.h"
 #include "plist/pasteboard_types.h"
 
 bool startRun() {
@@ -21,5 +22,6 @@ void releaseRun() {
   resetMenuText();
   resetPasteboardTypes();
   TPResetPathAnchors();
+  TPEndReadingBudget();
   resetRunState();
 }

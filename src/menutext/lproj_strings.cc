@@ -42,25 +42,48 @@ void skipStringsFile(const TPString& path, const TPException& exception) {
   reportFileSkipped(path, exception.description());
 }
 
+// The strings files read for one provider directory, by identity, with
+// what each gave: a file linked from several language directories is read
+// and parsed once, and its table shared.
+using ReadTables = std::vector<std::pair<TPFileIdentity, TPObjectRef>>;
+
 // The dictionary of a strings file, or none when the file cannot be read or
 // is not a well-formed strings file. A file too large to read, or one that
 // fails with an I/O error, is skipped with a message; the provider keeps its
-// other translations.
-TPObjectRef readStringsFile(const TPString& path) {
+// other translations. A file that would take the provider's reading past
+// its budget skips the whole provider (the search's guard says so).
+TPObjectRef readStringsFile(const TPString& path, ReadTables& read) {
   try {
-    std::optional<TPString> text = TPStringWithContentsOfFile(path);
-    if (!text) return std::nullopt;
-    return TPPropertyListFromStringsFileFormat(std::move(*text));
+    std::optional<TPRegularFile> file = TPRegularFile::openAtPath(path);
+    if (!file) return std::nullopt;
+    for (const auto& [identity, table] : read) {
+      if (identity == file->identity()) return table;
+    }
+    TPObjectRef table;
+    try {
+      std::optional<TPString> text = TPStringWithContentsOfRegularFile(*file);
+      if (text) table = TPPropertyListFromStringsFileFormat(std::move(*text));
+    } catch (const TPFileTooLarge&) {
+      throw;
+    } catch (const TPFileReadError&) {
+      throw;
+    } catch (const TPOutOfResources&) {
+      throw;
+    } catch (const TPException&) {
+      // a file that does not parse holds no translations
+    }
+    read.emplace_back(file->identity(), table);
+    return table;
   } catch (const TPOutOfResources&) {
     throw;  // ends the run
+  } catch (const TPProviderTooLarge&) {
+    throw;
   } catch (const TPFileTooLarge& exception) {
     skipStringsFile(path, exception);
     return std::nullopt;
   } catch (const TPFileReadError& exception) {
     skipStringsFile(path, exception);
     return std::nullopt;
-  } catch (const TPException&) {
-    return std::nullopt;  // a file that does not parse holds no translations
   }
 }
 
@@ -74,13 +97,14 @@ LProjStringsList readLProjStrings(const TPString& providerDir) {
   // joined path made from them goes on.
   static std::u16string units;
   static TPString relative;
+  ReadTables read;
   for (const TPString& name : *names) {
     // A name of one component with the extension "lproj" ("x.lproj"; ".lproj"
     // alone has none).
     std::u16string_view directory = name.units();
     if (directory.size() <= lproj.size() || !directory.ends_with(lproj)) continue;
     units.assign(directory).append(stringsFile);
-    TPObjectRef table = readStringsFile(providerDir.stringByAppendingPathComponent(relative.assign(units)));
+    TPObjectRef table = readStringsFile(providerDir.stringByAppendingPathComponent(relative.assign(units)), read);
     if (table) {
       found.push_back(
           {TPString(std::u16string(directory.substr(0, directory.size() - lproj.size()))), std::move(*table)});

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/tp_anchored_calls.h"
 #include "platform/tp_exception.h"
@@ -35,7 +36,50 @@ std::string nameBuffer;
 // magic number of a text, or the whole of most provider files.
 constexpr std::size_t headLength = 4096;
 
+// The reading budget of the provider being read: whether there is one, the
+// bytes charged to it, and the files charged with their bytes so far.
+struct ReadingBudget {
+  bool active = false;
+  std::size_t spent = 0;
+  std::vector<std::pair<TPFileIdentity, std::size_t>> charged;
+};
+ReadingBudget budget;
+
+// Charges up to length more bytes of file (never more than its size in
+// all) to the budget, or raises TPProviderTooLarge when they would pass it.
+void chargeRead(const TPRegularFile& file, std::size_t length) {
+  if (!budget.active) return;
+  auto it = std::find_if(budget.charged.begin(), budget.charged.end(),
+                         [&](const auto& entry) { return entry.first == file.identity(); });
+  std::size_t already = it == budget.charged.end() ? 0 : it->second;
+  std::size_t more = std::min(length, file.size() > already ? file.size() - already : 0);
+  if (more == 0) return;
+  if (more > TPFileSizeLimit - budget.spent) {
+    throw TPProviderTooLarge(TPString(TPFileTooLargeException),
+                             TPStringWithFormat("%@ takes the files read for one provider past %ld bytes", file.path(),
+                                                static_cast<long>(TPFileSizeLimit)));
+  }
+  budget.spent += more;
+  if (it == budget.charged.end()) {
+    budget.charged.emplace_back(file.identity(), more);
+  } else {
+    it->second += more;
+  }
+}
+
 }  // namespace
+
+void TPBeginReadingBudget() {
+  budget.active = true;
+  budget.spent = 0;
+  budget.charged.clear();
+}
+
+void TPEndReadingBudget() {
+  budget.active = false;
+  budget.spent = 0;
+  budget.charged.clear();
+}
 
 std::optional<TPRegularFile> TPRegularFile::openAtPath(const TPString& path) {
   const char* name = nullptr;
@@ -53,7 +97,8 @@ std::optional<TPRegularFile> TPRegularFile::openAtPath(const TPString& path) {
     ::close(fd);
     return std::nullopt;
   }
-  return TPRegularFile(path, fd, static_cast<std::size_t>(info.st_size));
+  return TPRegularFile(path, fd, static_cast<std::size_t>(info.st_size),
+                       TPFileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)});
 }
 
 TPRegularFile::~TPRegularFile() {
@@ -66,6 +111,7 @@ TPRegularFile& TPRegularFile::operator=(TPRegularFile&& other) noexcept {
   path_ = std::move(other.path_);
   fd_ = other.fd_;
   size_ = other.size_;
+  identity_ = other.identity_;
   head_ = std::move(other.head_);
   headRead_ = other.headRead_;
   other.fd_ = -1;
@@ -116,6 +162,7 @@ std::optional<std::vector<uint8_t>> TPRegularFile::readAt(std::size_t offset, st
     if (!kept) return std::nullopt;
     return std::vector<uint8_t>(kept->begin(), kept->end());
   }
+  chargeRead(*this, length);
   std::vector<uint8_t> bytes(length);
   std::size_t got = 0;
   if (!readInto(bytes.data(), offset, length, got)) return std::nullopt;
@@ -127,6 +174,7 @@ bool TPRegularFile::readAllInto(std::vector<uint8_t>& buffer) const {
   // Checked on the length fstat gave, before any memory is taken: a sparse
   // file of terabytes costs nothing to make.
   if (size_ > TPFileSizeLimit) TPRaiseFileTooLarge(path_);
+  chargeRead(*this, size_);
   if (headRead_ && size_ <= headLength) {
     buffer.assign(head_.begin(), head_.end());  // the whole file, as it was read
     return true;

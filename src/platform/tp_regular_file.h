@@ -35,6 +35,32 @@ class TPFileTooLarge : public TPException {
 /// Raises TPFileTooLarge for what, a file or a part of one.
 [[noreturn]] void TPRaiseFileTooLarge(const TPString& what);
 
+/// What a read raises when it would take the reading of one provider past
+/// TPFileSizeLimit: a TPFileTooLarge (named TPFileTooLargeException) of its
+/// own type, so that a handler that passes over one file too large to read
+/// still lets this one skip the whole provider.
+class TPProviderTooLarge : public TPFileTooLarge {
+ public:
+  using TPFileTooLarge::TPFileTooLarge;
+};
+
+/// Starts a reading budget of TPFileSizeLimit bytes for one provider: from
+/// now until TPEndReadingBudget, the files read whole (and the parts of files
+/// read beyond their first kilobytes) count together against it, each file
+/// once by its identity (device and inode), so links to one file cost it
+/// once. A read that would pass it raises TPProviderTooLarge before any
+/// memory is taken for it. A budget begun replaces the one before.
+void TPBeginReadingBudget();
+/// Ends the budget: only the limit of each file holds.
+void TPEndReadingBudget();
+
+/// A file's identity: links to one file have the same.
+struct TPFileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const TPFileIdentity&) const = default;
+};
+
 /// Raised for a file that the system could not read (an I/O error): unlike
 /// a file that is not there or not allowed, it is no file to pass over in
 /// silence. The reason names the file and the error.
@@ -76,6 +102,7 @@ class TPRegularFile {
       : path_(std::move(other.path_)),
         fd_(other.fd_),
         size_(other.size_),
+        identity_(other.identity_),
         head_(std::move(other.head_)),
         headRead_(other.headRead_) {
     other.fd_ = -1;
@@ -87,6 +114,8 @@ class TPRegularFile {
   const TPString& path() const { return path_; }
   /// The file's length when it was opened.
   std::size_t size() const { return size_; }
+  /// The file's identity when it was opened.
+  const TPFileIdentity& identity() const { return identity_; }
   /// Up to length bytes from offset; fewer when the file ends first; none on
   /// a read error. The caller bounds length: memory for it is taken at once.
   /// The first kilobytes are read once, on the first request that lies in
@@ -105,12 +134,14 @@ class TPRegularFile {
   bool readAllInto(std::vector<uint8_t>& buffer) const;
 
  private:
-  TPRegularFile(TPString path, int fd, std::size_t size) : path_(std::move(path)), fd_(fd), size_(size) {}
+  TPRegularFile(TPString path, int fd, std::size_t size, TPFileIdentity identity)
+      : path_(std::move(path)), fd_(fd), size_(size), identity_(identity) {}
   bool readInto(uint8_t* bytes, std::size_t offset, std::size_t length, std::size_t& got) const;
   bool readHead() const;
   TPString path_;
   int fd_;
   std::size_t size_;
+  TPFileIdentity identity_;
   mutable std::vector<uint8_t> head_;  // the first bytes, once headRead_
   mutable bool headRead_ = false;
 };

@@ -156,3 +156,52 @@ TEST(TPRegularFile, AFileShortenedAfterOpeningGivesWhatIsLeft) {
 }
 
 }  // namespace
+
+// The reading of one provider: the files read whole count together, each
+// once however many links lead to it; a fresh budget, or none, forgets them.
+TEST(TPRegularFile, AReadingBudgetCountsEachFileOnceAcrossItsLinks) {
+  TempTree tree;
+  constexpr std::size_t mebibyte = std::size_t{1} << 20;
+  const std::string first = writeSparseFile(tree.path() + "/first", "a", 40 * mebibyte);
+  const std::string second = writeSparseFile(tree.path() + "/second", "b", 30 * mebibyte);
+  const std::string hardLink = tree.path() + "/hard";
+  const std::string symbolicLink = tree.path() + "/symbolic";
+  ASSERT_EQ(::link(first.c_str(), hardLink.c_str()), 0);
+  ASSERT_EQ(::symlink("first", symbolicLink.c_str()), 0);
+  auto open = [](const std::string& path) {
+    std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));
+    EXPECT_TRUE(file);
+    return std::move(*file);
+  };
+  auto readWhole = [&](const std::string& path) { return open(path).readAll().has_value(); };
+  // The reason when reading path whole passes the budget, "" when it is read.
+  auto passes = [&](const std::string& path) -> std::string {
+    try {
+      EXPECT_TRUE(readWhole(path));
+    } catch (const TPProviderTooLarge& e) {
+      EXPECT_EQ(e.name(), TPString(TPFileTooLargeException));
+      return e.reason().cString();
+    }
+    return "";
+  };
+  EXPECT_EQ(open(hardLink).identity(), open(first).identity());
+  EXPECT_EQ(open(symbolicLink).identity(), open(first).identity());
+  EXPECT_FALSE(open(second).identity() == open(first).identity());
+
+  TPBeginReadingBudget();
+  for (const std::string& path : {first, hardLink, symbolicLink, first}) EXPECT_EQ(passes(path), "") << path;
+  EXPECT_EQ(passes(second), second + " takes the files read for one provider past 67108864 bytes");
+  // A part read beyond the first kilobytes counts as well, but no file more
+  // than its size.
+  TPBeginReadingBudget();
+  EXPECT_EQ(open(second).readAt(8192, 20 * mebibyte)->size(), 20 * mebibyte);
+  EXPECT_EQ(open(second).readAt(8192, 20 * mebibyte)->size(), 20 * mebibyte);
+  EXPECT_EQ(passes(hardLink), hardLink + " takes the files read for one provider past 67108864 bytes");
+  EXPECT_EQ(passes(second), "");
+  // Each provider begins afresh.
+  TPBeginReadingBudget();
+  EXPECT_EQ(passes(symbolicLink), "");
+  // Without a budget only the limit of each file holds.
+  TPEndReadingBudget();
+  for (const std::string& path : {first, second, hardLink}) EXPECT_EQ(passes(path), "") << path;
+}

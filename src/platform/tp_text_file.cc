@@ -86,11 +86,15 @@ std::optional<TPString> TPStringFromFileContents(std::string_view bytes) {
 std::optional<TPString> TPStringWithContentsOfFile(const TPString& path) {
   std::optional<TPRegularFile> file = TPRegularFile::openAtPath(path);
   if (!file) return std::nullopt;
+  return TPStringWithContentsOfRegularFile(*file);
+}
+
+std::optional<TPString> TPStringWithContentsOfRegularFile(const TPRegularFile& file) {
   // The bytes live only until they are decoded: one buffer serves every
   // file, and a large one is given back rather than kept for the run.
   static std::vector<uint8_t> bytes;
   constexpr std::size_t keptCapacity = std::size_t{1} << 20;
-  bool read = file->readAllInto(bytes);
+  bool read = file.readAllInto(bytes);
   std::optional<TPString> text;
   if (read) text = TPStringFromFileContents({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
   if (bytes.capacity() > keptCapacity) std::vector<uint8_t>().swap(bytes);

@@ -5,12 +5,16 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/tp_regular_file.h"
 #include "platform/tp_string.h"
 
 /// The file's text: UTF-16 in the order of its byte-order mark, UTF-8 after
 /// the UTF-8 mark (strictly decoded), otherwise ISO-8859-1 byte for byte.
 /// None when the file cannot be read or does not decode.
 std::optional<TPString> TPStringWithContentsOfFile(const TPString& path);
+
+/// The same text of a file already open.
+std::optional<TPString> TPStringWithContentsOfRegularFile(const TPRegularFile& file);
 
 /// The same decoding of bytes already in memory; the mark is not part of the
 /// text. None for UTF-16 with an odd number of bytes after its mark, or for
