@@ -15,10 +15,12 @@
 
 namespace {
 
-// A directory whose tables are kept, and those tables.
+// A directory whose tables are kept, those tables, and the bytes of the
+// files they were read from.
 struct KeptStrings {
   TPString directory;
   std::shared_ptr<const LProjStringsList> strings;
+  std::size_t bytes = 0;
 };
 
 // The latest provider directory asked for and those of the kept directories
@@ -26,7 +28,10 @@ struct KeptStrings {
 // the next provider, so a bundle's tables can go once another directory is
 // asked for; the directory that holds plain provider files stays while the
 // bundles beside them are read, or each of those files would list it again
-// and the walk would cost the square of the directory's size.
+// and the walk would cost the square of the directory's size. The
+// directories that hold the latest keep tables read from no more than the
+// limit of one provider's reading together (the outermost go first): a list
+// of providers nested ever deeper would otherwise keep them all.
 std::vector<KeptStrings> kept;
 
 // Whether directory holds path, at any depth.
@@ -45,7 +50,12 @@ void skipStringsFile(const TPString& path, const TPException& exception) {
 // The strings files read for one provider directory, by identity, with
 // what each gave: a file linked from several language directories is read
 // and parsed once, and its table shared.
-using ReadTables = std::vector<std::pair<TPFileIdentity, TPObjectRef>>;
+struct ReadTable {
+  TPFileIdentity identity;
+  std::size_t bytes;
+  TPObjectRef table;
+};
+using ReadTables = std::vector<ReadTable>;
 
 // The dictionary of a strings file, or none when the file cannot be read or
 // is not a well-formed strings file. A file too large to read, or one that
@@ -56,8 +66,8 @@ TPObjectRef readStringsFile(const TPString& path, ReadTables& read) {
   try {
     std::optional<TPRegularFile> file = TPRegularFile::openAtPath(path);
     if (!file) return std::nullopt;
-    for (const auto& [identity, table] : read) {
-      if (identity == file->identity()) return table;
+    for (const ReadTable& done : read) {
+      if (done.identity == file->identity()) return done.table;
     }
     TPObjectRef table;
     try {
@@ -72,7 +82,7 @@ TPObjectRef readStringsFile(const TPString& path, ReadTables& read) {
     } catch (const TPException&) {
       // a file that does not parse holds no translations
     }
-    read.emplace_back(file->identity(), table);
+    read.push_back({file->identity(), file->size(), table});
     return table;
   } catch (const TPOutOfResources&) {
     throw;  // ends the run
@@ -87,10 +97,13 @@ TPObjectRef readStringsFile(const TPString& path, ReadTables& read) {
   }
 }
 
-LProjStringsList readLProjStrings(const TPString& providerDir) {
+// The tables of providerDir's language directories; bytes is set to the
+// bytes of the files they were read from.
+LProjStringsList readLProjStrings(const TPString& providerDir, std::size_t& bytes) {
   constexpr std::u16string_view lproj = u".lproj";
   constexpr std::u16string_view stringsFile = u"/ServicesMenu.strings";
   LProjStringsList found;
+  bytes = 0;
   std::optional<std::vector<TPString>> names = TPFileManager::defaultManager().directoryContentsAtPath(providerDir);
   if (!names) return found;
   // "NAME.lproj/ServicesMenu.strings", made in strings used again; only the
@@ -110,6 +123,7 @@ LProjStringsList readLProjStrings(const TPString& providerDir) {
           {TPString(std::u16string(directory.substr(0, directory.size() - lproj.size()))), std::move(*table)});
     }
   }
+  for (const ReadTable& done : read) bytes += done.bytes;
   return found;
 }
 
@@ -120,7 +134,17 @@ std::shared_ptr<const LProjStringsList> lprojStringsOfProvider(const TPString& p
   std::erase_if(kept,
                 [&](const KeptStrings& k) { return k.directory != providerDir && !holds(k.directory, providerDir); });
   if (kept.empty() || kept.back().directory != providerDir) {
-    kept.push_back({providerDir, std::make_shared<const LProjStringsList>(readLProjStrings(providerDir))});
+    // Made room for before the new tables are read, so that no more are
+    // ever held than the limit's worth besides them.
+    std::size_t outer = 0;
+    for (const KeptStrings& k : kept) outer += k.bytes;
+    while (outer > TPFileSizeLimit) {
+      outer -= kept.front().bytes;
+      kept.erase(kept.begin());
+    }
+    std::size_t bytes = 0;
+    auto strings = std::make_shared<const LProjStringsList>(readLProjStrings(providerDir, bytes));
+    kept.push_back({providerDir, std::move(strings), bytes});
   }
   return kept.back().strings;
 }
