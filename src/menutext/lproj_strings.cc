@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "entries/search_report.h"
@@ -51,11 +52,10 @@ void skipStringsFile(const TPString& path, const TPException& exception) {
 // what each gave: a file linked from several language directories is read
 // and parsed once, and its table shared.
 struct ReadTable {
-  TPFileIdentity identity;
   std::size_t bytes;
   TPObjectRef table;
 };
-using ReadTables = std::vector<ReadTable>;
+using ReadTables = std::unordered_map<TPFileIdentity, ReadTable, TPFileIdentityHash>;
 
 // The dictionary of a strings file, or none when the file cannot be read or
 // is not a well-formed strings file. A file too large to read, or one that
@@ -66,9 +66,7 @@ TPObjectRef readStringsFile(const TPString& path, ReadTables& read) {
   try {
     std::optional<TPRegularFile> file = TPRegularFile::openAtPath(path);
     if (!file) return std::nullopt;
-    for (const ReadTable& done : read) {
-      if (done.identity == file->identity()) return done.table;
-    }
+    if (auto done = read.find(file->identity()); done != read.end()) return done->second.table;
     TPObjectRef table;
     try {
       std::optional<TPString> text = TPStringWithContentsOfRegularFile(*file);
@@ -82,7 +80,7 @@ TPObjectRef readStringsFile(const TPString& path, ReadTables& read) {
     } catch (const TPException&) {
       // a file that does not parse holds no translations
     }
-    read.push_back({file->identity(), file->size(), table});
+    read.emplace(file->identity(), ReadTable{file->size(), table});
     return table;
   } catch (const TPOutOfResources&) {
     throw;  // ends the run
@@ -123,7 +121,7 @@ LProjStringsList readLProjStrings(const TPString& providerDir, std::size_t& byte
           {TPString(std::u16string(directory.substr(0, directory.size() - lproj.size()))), std::move(*table)});
     }
   }
-  for (const ReadTable& done : read) bytes += done.bytes;
+  for (const auto& entry : read) bytes += entry.second.bytes;
   return found;
 }
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <utility>
+#include <unordered_map>
 
 #include "platform/tp_anchored_calls.h"
 #include "platform/tp_exception.h"
@@ -41,7 +41,7 @@ constexpr std::size_t headLength = 4096;
 struct ReadingBudget {
   bool active = false;
   std::size_t spent = 0;
-  std::vector<std::pair<TPFileIdentity, std::size_t>> charged;
+  std::unordered_map<TPFileIdentity, std::size_t, TPFileIdentityHash> charged;
 };
 ReadingBudget budget;
 
@@ -49,8 +49,7 @@ ReadingBudget budget;
 // all) to the budget, or raises TPProviderTooLarge when they would pass it.
 void chargeRead(const TPRegularFile& file, std::size_t length) {
   if (!budget.active) return;
-  auto it = std::find_if(budget.charged.begin(), budget.charged.end(),
-                         [&](const auto& entry) { return entry.first == file.identity(); });
+  auto it = budget.charged.find(file.identity());
   std::size_t already = it == budget.charged.end() ? 0 : it->second;
   std::size_t more = std::min(length, file.size() > already ? file.size() - already : 0);
   if (more == 0) return;
@@ -59,12 +58,8 @@ void chargeRead(const TPRegularFile& file, std::size_t length) {
                              TPStringWithFormat("%@ takes the files read for one provider past %ld bytes", file.path(),
                                                 static_cast<long>(TPFileSizeLimit)));
   }
+  budget.charged[file.identity()] = already + more;
   budget.spent += more;
-  if (it == budget.charged.end()) {
-    budget.charged.emplace_back(file.identity(), more);
-  } else {
-    it->second += more;
-  }
 }
 
 }  // namespace

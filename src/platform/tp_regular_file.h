@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,14 @@ struct TPFileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
   bool operator==(const TPFileIdentity&) const = default;
+};
+
+/// Hashes a TPFileIdentity, for the tables that look files up by it: a
+/// bundle of many language directories must not cost the square of them.
+struct TPFileIdentityHash {
+  std::size_t operator()(const TPFileIdentity& identity) const {
+    return std::hash<uint64_t>()(identity.inode) ^ (std::hash<uint64_t>()(identity.device) << 1);
+  }
 };
 
 /// Raised for a file that the system could not read (an I/O error): unlike
