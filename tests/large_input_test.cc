@@ -175,11 +175,16 @@ TEST(LargeInputs, AProviderWhoseFilesTogetherPassTheLimitIsSkipped) {
   ASSERT_EQ(::link(french.c_str(), (services + "/Two.app/French.lproj/ServicesMenu.strings").c_str()), 0);
   const std::string german = services + "/Two.app/German.lproj/ServicesMenu.strings";
   writeStrings(german, "Auf");
+  // Named in the application list too: each reading has its own budget.
+  tree.mkdir("home/.plinth/services");
+  tree.write(tree.appListPath().substr(tree.path().size() + 1), services + "/Two.app" + '\0');
 
   RunResult result = runOfferscanBinary(tree, {}, bounded());
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "Skipping file " + services + "/Two.app due to exception: TPFileTooLargeException: " + german +
-                            " takes the files read for one provider past 67108864 bytes\n");
+  const std::string skipped = "Skipping file " + services +
+                              "/Two.app due to exception: TPFileTooLargeException: " + german +
+                              " takes the files read for one provider past 67108864 bytes\n";
+  EXPECT_EQ(result.err, skipped + skipped);
   EXPECT_FALSE(fileExists(tree.lockPath()));
   DecodedCache cache = decodedCache(tree);
   ASSERT_EQ(messages(cache), (std::vector<std::string>{"Linked", "Other"}));
