@@ -152,7 +152,7 @@ offercache_watch* offercache_watch_open(const char* path, char* message, size_t 
     }
     std::size_t slash = w->path.rfind('/');
     if (slash == std::string::npos) {
-      w->directory = ".";
+      w->directory.assign(1, '.');  // not = ".": g++ 12 at -O3 misreads that copy as overlapping
     } else {
       w->directory = w->path.substr(0, slash == 0 ? 1 : slash);
     }
