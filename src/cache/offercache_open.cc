@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -16,16 +15,9 @@
 #include "cache/cache_check.h"
 #include "cache/cache_location.h"
 #include "cache/offercache_handle.h"
+#include "cache/offercache_report.h"
 
 namespace {
-
-void report(char* message, std::size_t size, const char* format, ...) {
-  if (message == nullptr || size == 0) return;
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(message, size, format, arguments);
-  va_end(arguments);
-}
 
 void readHeader(offercache* cache) {
   std::span<const uint8_t> file = cache->file;
@@ -83,7 +75,7 @@ struct Descriptor {
 
 // Says why a system call on the file failed; errno kept.
 offercache_status systemFailure(const char* path, const char* what, int error, char* message, std::size_t messageSize) {
-  report(message, messageSize, "%s: %s: %s", path, what, std::strerror(error));
+  reportMessage(message, messageSize, "%s: %s: %s", path, what, std::strerror(error));
   errno = error;
   return statusOfOpenError(error);
 }
@@ -96,20 +88,20 @@ offercache_status openCacheFile(const char* path, Descriptor& file, struct stat&
   if (file.fd < 0 || ::fstat(file.fd, &status) != 0)
     return systemFailure(path, "cannot open", errno, message, messageSize);
   if (!S_ISREG(status.st_mode)) {
-    report(message, messageSize, "%s: not a regular file", path);
+    reportMessage(message, messageSize, "%s: not a regular file", path);
     return OFFERCACHE_INVALID;
   }
   // The size is taken before any memory is given to the file, so a sparse
   // file of terabytes costs nothing.
   if (status.st_size > OFFERCACHE_MAX_FILE_SIZE) {
-    report(message, messageSize, "%s: larger than %d bytes", path, OFFERCACHE_MAX_FILE_SIZE);
+    reportMessage(message, messageSize, "%s: larger than %d bytes", path, OFFERCACHE_MAX_FILE_SIZE);
     return OFFERCACHE_TOO_LARGE;
   }
   return OFFERCACHE_OK;
 }
 
 offercache_status outOfMemory(const char* path, char* message, std::size_t messageSize) {
-  report(message, messageSize, "%s: out of memory", path);
+  reportMessage(message, messageSize, "%s: out of memory", path);
   return OFFERCACHE_NO_MEMORY;
 }
 
@@ -145,7 +137,8 @@ offercache_status checkHandle(offercache& cache, char* message, std::size_t mess
     return outOfMemory(path, message, messageSize);
   }
   if (problem) {
-    report(message, messageSize, "%s: invalid cache: %s (byte %zu)", path, problem->rule.c_str(), problem->offset);
+    reportMessage(message, messageSize, "%s: invalid cache: %s (byte %zu)", path, problem->rule.c_str(),
+                  problem->offset);
     return OFFERCACHE_INVALID;
   }
   readHeader(&cache);
@@ -180,7 +173,7 @@ extern "C" {
 offercache_status offercache_open_status(const char* path, offercache** cache, char* message, size_t message_size) {
   if (message != nullptr && message_size > 0) message[0] = '\0';
   if (cache == nullptr) {
-    report(message, message_size, "no place for the handle");
+    reportMessage(message, message_size, "no place for the handle");
     errno = EINVAL;
     return OFFERCACHE_IO_ERROR;
   }
@@ -190,11 +183,11 @@ offercache_status offercache_open_status(const char* path, offercache** cache, c
   try {
     installed = installedCachePath();
   } catch (const std::bad_alloc&) {
-    report(message, message_size, "out of memory");
+    reportMessage(message, message_size, "out of memory");
     return OFFERCACHE_NO_MEMORY;
   }
   if (!installed) {
-    report(message, message_size, "no home directory for the installed cache");
+    reportMessage(message, message_size, "no home directory for the installed cache");
     return OFFERCACHE_NO_CACHE;
   }
   return openPath(installed->c_str(), cache, message, message_size);
