@@ -20,7 +20,7 @@ endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/cache/offercache.h)
 set(OFFERCACHE_SOURCES
   ${PROJECT_SOURCE_DIR}/src/cache/cache_check.cc ${PROJECT_SOURCE_DIR}/src/cache/cache_location.cc
-  ${PROJECT_SOURCE_DIR}/src/cache/offercache_open.cc
+  ${PROJECT_SOURCE_DIR}/src/cache/offercache_open.cc ${PROJECT_SOURCE_DIR}/src/cache/offercache_report.cc
   ${PROJECT_SOURCE_DIR}/src/cache/offercache_entries.cc ${PROJECT_SOURCE_DIR}/src/cache/offercache_select.cc
   ${PROJECT_SOURCE_DIR}/src/cache/offercache_titles.cc ${PROJECT_SOURCE_DIR}/src/cache/offercache_languages.cc
   ${PROJECT_SOURCE_DIR}/src/cache/language_names.cc ${PROJECT_SOURCE_DIR}/src/cache/offercache_watch.cc)

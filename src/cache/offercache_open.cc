@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -16,16 +15,9 @@
 #include "cache/cache_check.h"
 #include "cache/cache_location.h"
 #include "cache/offercache_handle.h"
+#include "cache/offercache_report.h"
 
 namespace {
-
-void report(char* message, std::size_t size, const char* format, ...) {
-  if (message == nullptr || size == 0) return;
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(message, size, format, arguments);
-  va_end(arguments);
-}
 
 void readHeader(offercache* cache) {
   std::span<const uint8_t> file = cache->file;
@@ -81,72 +73,95 @@ struct Descriptor {
   }
 };
 
-// The handle is built apart and published only when the copy passed.
-offercache_status openPath(const char* path, offercache** out, char* message, std::size_t messageSize) {
+// Says why a system call on the file failed; errno kept.
+offercache_status systemFailure(const char* path, const char* what, int error, char* message, std::size_t messageSize) {
+  reportMessage(message, messageSize, "%s: %s: %s", path, what, std::strerror(error));
+  errno = error;
+  return statusOfOpenError(error);
+}
+
+// Opens the file and looks at it: a regular file no larger than a cache may be.
+offercache_status openCacheFile(const char* path, Descriptor& file, struct stat& status, char* message,
+                                std::size_t messageSize) {
   // Non-blocking, so that a named pipe at the path cannot hang the caller.
-  Descriptor file{::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-  if (file.fd < 0) {
-    int error = errno;
-    report(message, messageSize, "%s: cannot open: %s", path, std::strerror(error));
-    errno = error;
-    return statusOfOpenError(error);
-  }
-  struct stat status {};
-  if (::fstat(file.fd, &status) != 0) {
-    int error = errno;
-    report(message, messageSize, "%s: cannot open: %s", path, std::strerror(error));
-    errno = error;
-    return statusOfOpenError(error);
-  }
+  file.fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (file.fd < 0 || ::fstat(file.fd, &status) != 0)
+    return systemFailure(path, "cannot open", errno, message, messageSize);
   if (!S_ISREG(status.st_mode)) {
-    report(message, messageSize, "%s: not a regular file", path);
+    reportMessage(message, messageSize, "%s: not a regular file", path);
     return OFFERCACHE_INVALID;
   }
   // The size is taken before any memory is given to the file, so a sparse
   // file of terabytes costs nothing.
   if (status.st_size > OFFERCACHE_MAX_FILE_SIZE) {
-    report(message, messageSize, "%s: larger than %d bytes", path, OFFERCACHE_MAX_FILE_SIZE);
+    reportMessage(message, messageSize, "%s: larger than %d bytes", path, OFFERCACHE_MAX_FILE_SIZE);
     return OFFERCACHE_TOO_LARGE;
   }
-  auto outOfMemory = [&] {
-    report(message, messageSize, "%s: out of memory", path);
-    return OFFERCACHE_NO_MEMORY;
-  };
+  return OFFERCACHE_OK;
+}
+
+offercache_status outOfMemory(const char* path, char* message, std::size_t messageSize) {
+  reportMessage(message, messageSize, "%s: out of memory", path);
+  return OFFERCACHE_NO_MEMORY;
+}
+
+// Reads the open file into memory the handle owns.
+offercache_status readIntoHandle(offercache& cache, int fd, const struct stat& status, char* message,
+                                 std::size_t messageSize) {
+  const char* path = cache.path.c_str();
+  cache.device = status.st_dev;
+  cache.inode = status.st_ino;
+  cache.size = status.st_size;
+  cache.modified = status.st_mtim;
+  if (status.st_size == 0) return OFFERCACHE_OK;
+  std::size_t size = static_cast<std::size_t>(status.st_size);
+  cache.bytes.reset(new (std::nothrow) uint8_t[size]);
+  if (!cache.bytes) return outOfMemory(path, message, messageSize);
+  ssize_t got = readWhole(fd, cache.bytes.get(), size);
+  if (got < 0) {
+    int error = errno;
+    systemFailure(path, "cannot read", error, message, messageSize);
+    return error == ENOMEM ? OFFERCACHE_NO_MEMORY : OFFERCACHE_IO_ERROR;
+  }
+  cache.file = std::span<const uint8_t>(cache.bytes.get(), static_cast<std::size_t>(got));
+  return OFFERCACHE_OK;
+}
+
+// Checks the handle's copy against every rule of the format.
+offercache_status checkHandle(offercache& cache, char* message, std::size_t messageSize) {
+  const char* path = cache.path.c_str();
+  std::optional<CacheProblem> problem;
+  try {
+    problem = checkCacheImage(cache.file);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(path, message, messageSize);
+  }
+  if (problem) {
+    reportMessage(message, messageSize, "%s: invalid cache: %s (byte %zu)", path, problem->rule.c_str(),
+                  problem->offset);
+    return OFFERCACHE_INVALID;
+  }
+  readHeader(&cache);
+  return OFFERCACHE_OK;
+}
+
+// The handle is built apart and published only when the copy passed.
+offercache_status openPath(const char* path, offercache** out, char* message, std::size_t messageSize) {
+  Descriptor file{-1};
+  struct stat status {};
+  offercache_status opened = openCacheFile(path, file, status, message, messageSize);
+  if (opened != OFFERCACHE_OK) return opened;
   std::unique_ptr<offercache> cache(new (std::nothrow) offercache);
-  if (!cache) return outOfMemory();
+  if (!cache) return outOfMemory(path, message, messageSize);
   try {
     cache->path = path;
   } catch (const std::bad_alloc&) {
-    return outOfMemory();
+    return outOfMemory(path, message, messageSize);
   }
-  cache->device = status.st_dev;
-  cache->inode = status.st_ino;
-  cache->size = status.st_size;
-  cache->modified = status.st_mtim;
-  if (status.st_size > 0) {
-    std::size_t size = static_cast<std::size_t>(status.st_size);
-    cache->bytes.reset(new (std::nothrow) uint8_t[size]);
-    if (!cache->bytes) return outOfMemory();
-    ssize_t got = readWhole(file.fd, cache->bytes.get(), size);
-    if (got < 0) {
-      int error = errno;
-      report(message, messageSize, "%s: cannot read: %s", path, std::strerror(error));
-      errno = error;
-      return error == ENOMEM ? OFFERCACHE_NO_MEMORY : OFFERCACHE_IO_ERROR;
-    }
-    cache->file = std::span<const uint8_t>(cache->bytes.get(), static_cast<std::size_t>(got));
-  }
-  std::optional<CacheProblem> problem;
-  try {
-    problem = checkCacheImage(cache->file);
-  } catch (const std::bad_alloc&) {
-    return outOfMemory();
-  }
-  if (problem) {
-    report(message, messageSize, "%s: invalid cache: %s (byte %zu)", path, problem->rule.c_str(), problem->offset);
-    return OFFERCACHE_INVALID;
-  }
-  readHeader(cache.get());
+  offercache_status read = readIntoHandle(*cache, file.fd, status, message, messageSize);
+  if (read != OFFERCACHE_OK) return read;
+  offercache_status checked = checkHandle(*cache, message, messageSize);
+  if (checked != OFFERCACHE_OK) return checked;
   *out = cache.release();
   return OFFERCACHE_OK;
 }
@@ -158,7 +173,7 @@ extern "C" {
 offercache_status offercache_open_status(const char* path, offercache** cache, char* message, size_t message_size) {
   if (message != nullptr && message_size > 0) message[0] = '\0';
   if (cache == nullptr) {
-    report(message, message_size, "no place for the handle");
+    reportMessage(message, message_size, "no place for the handle");
     errno = EINVAL;
     return OFFERCACHE_IO_ERROR;
   }
@@ -168,11 +183,11 @@ offercache_status offercache_open_status(const char* path, offercache** cache, c
   try {
     installed = installedCachePath();
   } catch (const std::bad_alloc&) {
-    report(message, message_size, "out of memory");
+    reportMessage(message, message_size, "out of memory");
     return OFFERCACHE_NO_MEMORY;
   }
   if (!installed) {
-    report(message, message_size, "no home directory for the installed cache");
+    reportMessage(message, message_size, "no home directory for the installed cache");
     return OFFERCACHE_NO_CACHE;
   }
   return openPath(installed->c_str(), cache, message, message_size);

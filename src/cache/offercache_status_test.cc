@@ -163,7 +163,8 @@ std::vector<std::string> answersOf(const offercache* cache) {
     offercache_title(cache, n, languages, 2, title, sizeof title);
     offercache_key(cache, n, languages, 2, key);
     std::string line = std::string(entry.message) + "|" + entry.port + "|" + title + "|" + key;
-    for (std::size_t t = 0; const char* type = offercache_send_type(cache, n, t); ++t) line += "|" + std::string(type);
+    // Appended, not "|" + string: g++ 12 at -O3 misreads that copy as overlapping.
+    for (std::size_t t = 0; const char* type = offercache_send_type(cache, n, t); ++t) line.append("|").append(type);
     answers.push_back(line);
   }
   const char* send[] = {"T"};

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -22,6 +21,7 @@
 
 #include "cache/cache_location.h"
 #include "cache/offercache.h"
+#include "cache/offercache_report.h"
 
 namespace {
 
@@ -55,14 +55,6 @@ constexpr uint32_t directoryEvents = IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | 
                                      IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 // Above the directory only the way down matters.
 constexpr uint32_t ancestorEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-void report(char* message, std::size_t size, const char* format, ...) {
-  if (message == nullptr || size == 0) return;
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(message, size, format, arguments);
-  va_end(arguments);
-}
 
 }  // namespace
 
@@ -136,7 +128,7 @@ offercache_watch* offercache_watch_open(const char* path, char* message, size_t 
   if (message != nullptr && message_size > 0) message[0] = '\0';
   std::unique_ptr<offercache_watch> w(new (std::nothrow) offercache_watch);
   if (!w) {
-    report(message, message_size, "out of memory");
+    reportMessage(message, message_size, "out of memory");
     return nullptr;
   }
   try {
@@ -145,35 +137,35 @@ offercache_watch* offercache_watch_open(const char* path, char* message, size_t 
     } else {
       std::optional<std::string> installed = installedCachePath();
       if (!installed) {
-        report(message, message_size, "no home directory for the installed cache");
+        reportMessage(message, message_size, "no home directory for the installed cache");
         return nullptr;
       }
       w->path = *installed;
     }
     std::size_t slash = w->path.rfind('/');
     if (slash == std::string::npos) {
-      w->directory = ".";
+      w->directory.assign(1, '.');  // not = ".": g++ 12 at -O3 misreads that copy as overlapping
     } else {
       w->directory = w->path.substr(0, slash == 0 ? 1 : slash);
     }
     w->scratch.reset(new char[w->directory.size() + 2]);
   } catch (const std::bad_alloc&) {
-    report(message, message_size, "out of memory");
+    reportMessage(message, message_size, "out of memory");
     return nullptr;
   }
   if (w->path.empty() || w->path.back() == '/') {
-    report(message, message_size, "%s: no file name", w->path.c_str());
+    reportMessage(message, message_size, "%s: no file name", w->path.c_str());
     errno = EINVAL;
     return nullptr;
   }
   w->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (w->fd < 0) {
-    report(message, message_size, "%s: cannot watch: %s", w->path.c_str(), std::strerror(errno));
+    reportMessage(message, message_size, "%s: cannot watch: %s", w->path.c_str(), std::strerror(errno));
     return nullptr;
   }
   if (!establish(w.get())) {
     int error = errno;
-    report(message, message_size, "%s: cannot watch: %s", w->path.c_str(), std::strerror(error));
+    reportMessage(message, message_size, "%s: cannot watch: %s", w->path.c_str(), std::strerror(error));
     ::close(w->fd);
     errno = error;
     return nullptr;
