@@ -71,11 +71,7 @@ TPObjectRef readStringsFile(const TPString& path, ReadTables& read) {
     try {
       std::optional<TPString> text = TPStringWithContentsOfRegularFile(*file);
       if (text) table = TPPropertyListFromStringsFileFormat(std::move(*text));
-    } catch (const TPFileTooLarge&) {
-      throw;
-    } catch (const TPFileReadError&) {
-      throw;
-    } catch (const TPOutOfResources&) {
+    } catch (const TPReadFailure&) {
       throw;
     } catch (const TPException&) {
       // a file that does not parse holds no translations

@@ -26,11 +26,19 @@ inline constexpr std::size_t TPFileSizeLimit = std::size_t{64} << 20;
 /// names the file.
 inline constexpr const char* TPFileTooLargeException = "TPFileTooLargeException";
 
-/// What TPRaiseFileTooLarge raises: a TPException named
-/// TPFileTooLargeException, of its own type so that handlers tell it apart.
-class TPFileTooLarge : public TPException {
+/// A file that could not be read at all (too large, a failed read, no
+/// descriptors or memory left), as against one read that does not parse: a
+/// reader that takes a parse failure for "no such list" passes these on.
+class TPReadFailure : public TPException {
  public:
   using TPException::TPException;
+};
+
+/// What TPRaiseFileTooLarge raises: a TPException named
+/// TPFileTooLargeException, of its own type so that handlers tell it apart.
+class TPFileTooLarge : public TPReadFailure {
+ public:
+  using TPReadFailure::TPReadFailure;
 };
 
 /// Raises TPFileTooLarge for what, a file or a part of one.
@@ -76,9 +84,9 @@ struct TPFileIdentityHash {
 inline constexpr const char* TPFileReadException = "TPFileReadException";
 
 /// What a failed read raises: a TPException named TPFileReadException.
-class TPFileReadError : public TPException {
+class TPFileReadError : public TPReadFailure {
  public:
-  using TPException::TPException;
+  using TPReadFailure::TPReadFailure;
 };
 
 /// Raised when a file or directory could not be opened or listed because the
@@ -89,9 +97,9 @@ inline constexpr const char* TPOutOfResourcesException = "TPOutOfResourcesExcept
 
 /// What TPRaiseOutOfResources raises: a TPException named
 /// TPOutOfResourcesException.
-class TPOutOfResources : public TPException {
+class TPOutOfResources : public TPReadFailure {
  public:
-  using TPException::TPException;
+  using TPReadFailure::TPReadFailure;
 };
 
 /// True for the errors TPOutOfResourcesException stands for.

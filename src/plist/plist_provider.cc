@@ -40,11 +40,7 @@ ServiceFields normalisedFields(const TPObject& element, std::u16string& key) {
 ServicesList findServices(const ProviderFile& provider) {
   try {
     return servicesPLForProvider(provider);
-  } catch (const TPFileTooLarge&) {
-    throw;
-  } catch (const TPFileReadError&) {
-    throw;
-  } catch (const TPOutOfResources&) {
+  } catch (const TPReadFailure&) {
     throw;
   } catch (const TPException&) {
     return ServicesList{};
