@@ -17,9 +17,10 @@ one to compare them in one session.
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
+
+from timed_run import time_run
 
 LISTS = {
     "strings": ("a", 10_000_000),
@@ -37,18 +38,9 @@ def write_list(directory, element, count):
 
 def measure(program, directory, env):
     """(peak KiB, elapsed s) of one run, from /usr/bin/time -v."""
-    done = subprocess.run(["/usr/bin/time", "-v", program, "-d", directory], env=env,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    peak = elapsed = None
-    for line in done.stderr.splitlines():
-        line = line.strip()
-        if line.startswith("Maximum resident set size (kbytes):"):
-            peak = int(line.split(":")[1])
-        elif line.startswith("Elapsed (wall clock) time"):
-            clock = line.split("):")[1].strip().split(":")
-            elapsed = sum(float(part) * 60 ** i for i, part in enumerate(reversed(clock)))
-        elif line.startswith("Exit status:") and int(line.split(":")[1]) != 0:
-            sys.exit(f"{program} failed on {directory}:\n{done.stderr}")
+    peak, elapsed, status, errors = time_run([program, "-d", directory], env)
+    if status != 0:
+        sys.exit(f"{program} failed on {directory}:\n{errors}")
     return peak, elapsed
 
 

@@ -29,9 +29,10 @@ peak's ratio to the 64 MiB limit, and the exit status.
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
+
+from timed_run import time_run
 
 LIMIT = 64 << 20
 TOOL = "{ TPServices = ({ TPMessage = m; TPPortName = P; TPSendTypes = (s); TPMenuItem = { English = Open; }; }); }\n"
@@ -112,20 +113,9 @@ def make_trees(work):
 
 def measure(program, directories, env):
     """(peak KiB, elapsed s, exit status) of one run, from /usr/bin/time -v."""
-    done = subprocess.run(["/usr/bin/time", "-v", program, "-d"] + directories, env=env,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    peak = elapsed = status = None
-    for line in done.stderr.splitlines():
-        line = line.strip()
-        if line.startswith("Maximum resident set size (kbytes):"):
-            peak = int(line.split(":")[1])
-        elif line.startswith("Elapsed (wall clock) time"):
-            clock = line.split("):")[1].strip().split(":")
-            elapsed = sum(float(part) * 60 ** i for i, part in enumerate(reversed(clock)))
-        elif line.startswith("Exit status:"):
-            status = int(line.split(":")[1])
+    peak, elapsed, status, errors = time_run([program, "-d"] + directories, env)
     if peak is None:
-        sys.exit(f"{program} gave no figures:\n{done.stderr}")
+        sys.exit(f"{program} gave no figures:\n{errors}")
     return peak, elapsed, status
 
 
