@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "cache/cache_file_state.h"
 #include "cache/cache_format.h"
 #include "cache/offercache.h"
 
@@ -25,10 +26,7 @@ struct offercache {
   uint32_t listsOffset = 0, listWords = 0;
   uint32_t headCount = 0, headsOffset = 0;
   // The file as it was when opened, for the staleness test.
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec modified {};
+  CacheFileState opened;
   std::string path;
 };
 

@@ -109,10 +109,7 @@ offercache_status outOfMemory(const char* path, char* message, std::size_t messa
 offercache_status readIntoHandle(offercache& cache, int fd, const struct stat& status, char* message,
                                  std::size_t messageSize) {
   const char* path = cache.path.c_str();
-  cache.device = status.st_dev;
-  cache.inode = status.st_ino;
-  cache.size = status.st_size;
-  cache.modified = status.st_mtim;
+  cache.opened = cacheFileStateOf(status);
   if (status.st_size == 0) return OFFERCACHE_OK;
   std::size_t size = static_cast<std::size_t>(status.st_size);
   cache.bytes.reset(new (std::nothrow) uint8_t[size]);
@@ -205,14 +202,7 @@ const char* offercache_path(const offercache* cache) { return cache ? cache->pat
 
 int offercache_is_stale(const offercache* cache) {
   if (cache == nullptr) return 1;
-  struct stat status {};
-  if (::stat(cache->path.c_str(), &status) != 0) return 1;
-  // Installing renames a new file over the path: another inode. A file
-  // rewritten in place shows in its size or modification time.
-  return status.st_dev != cache->device || status.st_ino != cache->inode || status.st_size != cache->size ||
-                 status.st_mtim.tv_sec != cache->modified.tv_sec || status.st_mtim.tv_nsec != cache->modified.tv_nsec
-             ? 1
-             : 0;
+  return cacheFileStateAt(cache->path.c_str()) == cache->opened ? 0 : 1;
 }
 
 const char* offercache_version(void) { return OFFERCACHE_VERSION; }

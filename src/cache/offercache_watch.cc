@@ -19,37 +19,12 @@
 #include <optional>
 #include <string>
 
+#include "cache/cache_file_state.h"
 #include "cache/cache_location.h"
 #include "cache/offercache.h"
 #include "cache/offercache_report.h"
 
 namespace {
-
-// The file at the path as last seen; absent when there was none.
-struct FileState {
-  bool present = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec modified {};
-
-  bool operator==(const FileState& other) const {
-    return present == other.present && device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-  }
-};
-
-FileState stateOf(const char* path) {
-  struct stat status {};
-  FileState state;
-  if (::stat(path, &status) != 0) return state;
-  state.present = true;
-  state.device = status.st_dev;
-  state.inode = status.st_ino;
-  state.size = status.st_size;
-  state.modified = status.st_mtim;
-  return state;
-}
 
 constexpr uint32_t directoryEvents = IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_ATTRIB |
                                      IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
@@ -65,7 +40,7 @@ struct offercache_watch {
   std::string path;                 // the cache file
   std::string directory;            // its directory
   std::unique_ptr<char[]> scratch;  // a prefix of directory: no allocation while draining
-  FileState last;
+  CacheFileState last;              // the file at the path as last seen; not present when there was none
 };
 
 namespace {
@@ -170,7 +145,7 @@ offercache_watch* offercache_watch_open(const char* path, char* message, size_t 
     errno = error;
     return nullptr;
   }
-  w->last = stateOf(w->path.c_str());
+  w->last = cacheFileStateAt(w->path.c_str());
   return w.release();
 }
 
@@ -200,7 +175,7 @@ int offercache_watch_drain(offercache_watch* watch) {
     }
   }
   if ((moveWatch || watch->watched < 0) && !establish(watch)) return -1;
-  FileState now = stateOf(watch->path.c_str());
+  CacheFileState now = cacheFileStateAt(watch->path.c_str());
   if (now == watch->last) return 0;
   watch->last = now;
   return 1;
