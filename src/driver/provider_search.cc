@@ -41,9 +41,9 @@ void skipFile(const TPString& path) {
 // it with a message. Only the end of the run passes, and running out of
 // descriptors (or of the kernel's memory for a file): the next provider
 // would fare no better, and a cache without them would pass for complete.
-void guardedProcessFile(const TPString& path) {
+void guardedProcessFile(const TPString& path, std::optional<TPFileType> listedType = std::nullopt) {
   try {
-    processFile(path);
+    processFile(path, listedType);
   } catch (const RunAborted&) {
     throw;
   } catch (const TPOutOfResources&) {
@@ -90,22 +90,22 @@ struct ProviderBudget {
 
 }  // namespace
 
-void processFile(const TPString& path) {
+void processFile(const TPString& path, std::optional<TPFileType> listedType) {
   TPAutoreleasePool pool;
   // Everything read for this provider together stays within the limit of
   // one file: links and language directories cannot multiply it.
   ProviderBudget budget;
   // Opened once: both readings, as a property list and as request text, get
   // the same record.
-  ProviderFile provider = openProvider(path);
+  ProviderFile provider = openProvider(path, listedType);
   if (!processPropertyListProvider(provider)) obsoleteProcessFile(provider);
 }
 
 bool processDirectory(const TPString& directory) {
   int error = 0;
-  std::optional<std::vector<TPString>> names =
-      TPFileManager::defaultManager().directoryContentsAtPath(directory, &error);
-  if (!names) {
+  std::optional<std::vector<TPDirectoryEntry>> entries =
+      TPFileManager::defaultManager().directoryEntriesAtPath(directory, &error);
+  if (!entries) {
     if (isAbsence(error)) return false;
     // An I/O error, or any other the system gives for a directory that is
     // there: a search that went on would install a cache without this
@@ -118,9 +118,9 @@ bool processDirectory(const TPString& directory) {
   if (directory.canBeConvertedToEncoding(TPString::defaultCStringEncoding())) {
     anchor.emplace(directory.fileSystemRepresentation());
   }
-  for (const TPString& name : *names) {
-    if (name.units().starts_with(u'.')) continue;
-    guardedProcessFile(directory.stringByAppendingPathComponent(name));
+  for (const TPDirectoryEntry& entry : *entries) {
+    if (entry.name.units().starts_with(u'.')) continue;
+    guardedProcessFile(directory.stringByAppendingPathComponent(entry.name), entry.listedType);
   }
   return true;
 }

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "platform/tp_file_manager.h"
 #include "platform/tp_string.h"
 
 /// Walks every provider in search order; entries go to the entry table.
@@ -20,6 +22,7 @@ void searchProviders(const uint8_t* applicationListBytes, std::size_t applicatio
 /// unreadable).
 bool processDirectory(const TPString& directory);
 
-/// Processes one provider: examines and opens it once (openProvider) and
-/// reads it through its services property list, else its request text.
-void processFile(const TPString& path);
+/// Processes one provider: examines and opens it once (openProvider, with the
+/// kind a directory listing gave, if any) and reads it through its services
+/// property list, else its request text.
+void processFile(const TPString& path, std::optional<TPFileType> listedType = std::nullopt);

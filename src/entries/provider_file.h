@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "platform/tp_file_manager.h"
 #include "platform/tp_regular_file.h"
 #include "platform/tp_string.h"
 
@@ -24,5 +25,7 @@ struct ProviderFile {
 };
 
 /// Examines path once (links followed) and opens it when it names a regular
-/// file. Opening never blocks.
-ProviderFile openProvider(const TPString& path);
+/// file. Opening never blocks. listedType is what a directory listing said
+/// the name is, when it said so: a directory is then taken as one, and a
+/// regular file opened without examining its path first.
+ProviderFile openProvider(const TPString& path, std::optional<TPFileType> listedType = std::nullopt);

@@ -107,11 +107,24 @@ bool TPFileManager::movePath(const TPString& from, const TPString& to) const {
   return true;
 }
 
-std::optional<std::vector<TPString>> TPFileManager::directoryContentsAtPath(const TPString& path, int* error) const {
+namespace {
+
+// What a listing's d_type says plainly; links and unknowns are examined by
+// whoever needs to know.
+std::optional<TPFileType> listedType(unsigned char type) {
+  if (type == DT_REG) return TPFileType::regular;
+  if (type == DT_DIR) return TPFileType::directory;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<TPDirectoryEntry>> TPFileManager::directoryEntriesAtPath(const TPString& path,
+                                                                                   int* error) const {
   const char* p = bufferedRepresentation(path);
   // Out of descriptors or memory, a listing raises: no caller may take it
   // for a directory that is missing or empty.
-  auto failed = [error, p](int code) -> std::optional<std::vector<TPString>> {
+  auto failed = [error, p](int code) -> std::optional<std::vector<TPDirectoryEntry>> {
     if (TPIsOutOfResources(code)) TPRaiseOutOfResources(p, code);
     if (error) *error = code;
     return std::nullopt;
@@ -123,8 +136,13 @@ std::optional<std::vector<TPString>> TPFileManager::directoryContentsAtPath(cons
   // The listing read straight from the kernel: a directory stream would
   // examine the directory once more for nothing. The names gather in one
   // buffer kept from listing to listing, each at its offset.
+  struct Place {
+    std::size_t offset;
+    std::size_t length;
+    unsigned char type;
+  };
   static std::string names;
-  static std::vector<std::pair<std::size_t, std::size_t>> places;
+  static std::vector<Place> places;
   names.clear();
   places.clear();
   alignas(8) char listing[16384];
@@ -139,17 +157,26 @@ std::optional<std::vector<TPString>> TPFileManager::directoryContentsAtPath(cons
       at += entry->d_reclen;
       std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      places.emplace_back(names.size(), name.size());
+      places.push_back(Place{names.size(), name.size(), entry->d_type});
       names.append(name);
     }
   }
-  auto nameAt = [](const std::pair<std::size_t, std::size_t>& place) {
-    return std::string_view(names).substr(place.first, place.second);
-  };
+  auto nameAt = [](const Place& place) { return std::string_view(names).substr(place.offset, place.length); };
   // string_view compares as unsigned bytes, so this is byte-value order.
-  std::sort(places.begin(), places.end(), [&](const auto& a, const auto& b) { return nameAt(a) < nameAt(b); });
+  std::sort(places.begin(), places.end(), [&](const Place& a, const Place& b) { return nameAt(a) < nameAt(b); });
+  std::vector<TPDirectoryEntry> entries;
+  entries.reserve(places.size());
+  for (const Place& place : places) {
+    entries.push_back(TPDirectoryEntry{TPString::stringWithCString(nameAt(place)), listedType(place.type)});
+  }
+  return entries;
+}
+
+std::optional<std::vector<TPString>> TPFileManager::directoryContentsAtPath(const TPString& path, int* error) const {
+  std::optional<std::vector<TPDirectoryEntry>> entries = directoryEntriesAtPath(path, error);
+  if (!entries) return std::nullopt;
   std::vector<TPString> contents;
-  contents.reserve(places.size());
-  for (const auto& place : places) contents.push_back(TPString::stringWithCString(nameAt(place)));
+  contents.reserve(entries->size());
+  for (TPDirectoryEntry& entry : *entries) contents.push_back(std::move(entry.name));
   return contents;
 }

@@ -11,6 +11,15 @@
 
 enum class TPFileType { regular, directory, symbolicLink, other };
 
+/// One name of a directory listing, with the kind the listing itself gives
+/// when it gives it plainly: a regular file or a directory. None for a
+/// symbolic link (where the name leads is not listed), another kind of file,
+/// or a file system that does not say.
+struct TPDirectoryEntry {
+  TPString name;
+  std::optional<TPFileType> listedType;
+};
+
 struct TPFileAttributes {
   TPFileType fileType = TPFileType::other;
   /// TPFileModificationDate, in seconds since the epoch.
@@ -48,5 +57,8 @@ class TPFileManager {
   /// none when it cannot be opened or read to its end, and then error (when
   /// given) holds the system's error code.
   std::optional<std::vector<TPString>> directoryContentsAtPath(const TPString& path, int* error = nullptr) const;
+  /// The same names, in the same order, each with the kind the listing gives
+  /// (a search need not examine each name again to learn it).
+  std::optional<std::vector<TPDirectoryEntry>> directoryEntriesAtPath(const TPString& path, int* error = nullptr) const;
   std::string fileSystemRepresentationWithPath(const TPString& path) const { return path.fileSystemRepresentation(); }
 };

@@ -99,6 +99,17 @@ TEST(TPPathAnchor, LookupsBelowAnAnchorAnswerAsWholePathsDo) {
           TPFileManager::defaultManager().directoryContentsAtPath(TPString::stringWithCString(directory));
       ASSERT_TRUE(listed);
       EXPECT_EQ(*listed, (std::vector<TPString>{"Alias.app", "Dangling", "Mail.app", "Plain"}));
+      // The listing's own kinds: links are left for the caller to examine.
+      std::optional<std::vector<TPDirectoryEntry>> entries =
+          TPFileManager::defaultManager().directoryEntriesAtPath(TPString::stringWithCString(directory));
+      ASSERT_TRUE(entries);
+      ASSERT_EQ(entries->size(), 4u);
+      const std::optional<TPFileType> kinds[] = {std::nullopt, std::nullopt, TPFileType::directory,
+                                                 TPFileType::regular};
+      for (std::size_t i = 0; i < entries->size(); ++i) {
+        EXPECT_EQ((*entries)[i].name, (*listed)[i]);
+        EXPECT_EQ((*entries)[i].listedType, kinds[i]) << (*listed)[i].cString();
+      }
       EXPECT_TRUE(TPRegularFile::openAtPath(TPString::stringWithCString(directory + "/Mail.app/Info.plist")));
       EXPECT_FALSE(TPRegularFile::openAtPath(TPString::stringWithCString(directory + "/Mail.app")));
     }
