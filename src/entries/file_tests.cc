@@ -31,17 +31,24 @@ namespace {
 // Many services name the same executable: judge each path once per run.
 std::unordered_map<std::string, bool> runnableByPath;
 
-bool judgeRunnable(const char* path) {
-  if (!TPFileManager::defaultManager().isExecutableFileAtPath(path)) return false;
-  // Non-blocking (an executable named pipe must not hang the run), and one
-  // open for both the script mark and the object file's text section.
-  std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));
-  if (!file || file->size() < 2) return false;
-  std::optional<std::vector<uint8_t>> magic = file->readAt(0, 2);
+bool isExecutable(const char* path) { return TPFileManager::defaultManager().isExecutableFileAtPath(path); }
+
+// Whether the open file is a script or an object file with a text section.
+bool isScriptOrProgram(const TPRegularFile& file) {
+  if (file.size() < 2) return false;
+  std::optional<std::string_view> magic = file.viewAt(0, 2);
   if (!magic || magic->size() != 2) return false;
   if ((*magic)[0] == '#' && (*magic)[1] == '!') return true;
   // The text section's place is enough: its bytes are never read.
-  return TRFindSectionOfFile(*file, "__TEXT", "__text").has_value();
+  return TRFindSectionOfFile(file, "__TEXT", "__text").has_value();
+}
+
+bool judgeRunnable(const char* path) {
+  if (!isExecutable(path)) return false;
+  // Non-blocking (an executable named pipe must not hang the run), and one
+  // open for both the script mark and the object file's text section.
+  std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));
+  return file && isScriptOrProgram(*file);
 }
 
 }  // namespace
@@ -51,6 +58,12 @@ bool isRunnable(const char* path) {
   auto [slot, inserted] = runnableByPath.try_emplace(path, false);
   if (inserted) slot->second = judgeRunnable(path);
   return slot->second;
+}
+
+void judgeRunnableFile(const TPRegularFile& file) {
+  std::string path = file.path().fileSystemRepresentation();
+  auto [slot, inserted] = runnableByPath.try_emplace(path, false);
+  if (inserted) slot->second = isExecutable(path.c_str()) && isScriptOrProgram(file);
 }
 
 void resetFileTests() { runnableByPath.clear(); }

@@ -2,6 +2,7 @@
 // Small file tests that the provider readers share.
 #pragma once
 
+#include "platform/tp_regular_file.h"
 #include "platform/tp_string.h"
 
 /// True when path, following symbolic links, names a directory.
@@ -15,5 +16,9 @@ TPString mungePathForEXE(const TPString& path, bool* exists = nullptr);
 /// script ("#!") or an object file with a text section. Judged once per
 /// path until resetFileTests.
 bool isRunnable(const char* path);
+/// Judges the open file as isRunnable judges its path, and remembers the
+/// answer for that path: a tool read for its request section is not opened
+/// again when its services name it as their executable.
+void judgeRunnableFile(const TPRegularFile& file);
 /// Forgets what isRunnable judged (a new run starts afresh).
 void resetFileTests();

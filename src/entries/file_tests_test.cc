@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "provider_fixtures.h"
 #include "run_helper.h"
 
 namespace {
@@ -77,6 +78,39 @@ TEST(IsRunnable, EachPathIsJudgedOncePerRun) {
   EXPECT_TRUE(isRunnable(tool.c_str())) << "the first judgement stands for the run";
   resetFileTests();
   EXPECT_FALSE(isRunnable(tool.c_str()));
+  resetFileTests();
+}
+
+}  // namespace
+
+namespace {
+
+// A tool read for its request section is judged through the file already
+// open: the answer must be the one its path gets, and it stands for the run.
+TEST(IsRunnable, AnOpenFileIsJudgedAsItsPathIs) {
+  TempTree tree;
+  struct Case {
+    const char* name;
+    std::string contents;
+    mode_t mode;
+    bool runnable;
+  };
+  const Case cases[] = {
+      {"program", elfWithSections(), 0755, true}, {"program, not executable", elfWithSections(), 0644, false},
+      {"script", "#!/bin/sh\n", 0755, true},      {"one byte", "#", 0755, false},
+      {"text", "Message: m\n", 0755, false},      {"empty", "", 0755, false},
+  };
+  for (const Case& c : cases) {
+    std::string path = tree.write(std::string("bin/") + c.name, c.contents, c.mode);
+    resetFileTests();
+    EXPECT_EQ(isRunnable(path.c_str()), c.runnable) << c.name;
+    resetFileTests();
+    std::optional<TPRegularFile> file = TPRegularFile::openAtPath(TPString::stringWithCString(path));
+    ASSERT_TRUE(file) << c.name;
+    judgeRunnableFile(*file);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    EXPECT_EQ(isRunnable(path.c_str()), c.runnable) << c.name << ": the open file's judgement is remembered";
+  }
   resetFileTests();
 }
 

@@ -77,6 +77,8 @@ RequestText openStreamOnServices(const ProviderFile& provider) {
   if (found.stream) {
     found.providerDir = directoryOf(path);
     found.route = routeObjectFileSection;
+    // Its services name the tool itself as a rule: judged while it is open.
+    judgeRunnableFile(*file);
     return found;
   }
 
