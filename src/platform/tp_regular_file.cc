@@ -155,7 +155,9 @@ std::optional<std::vector<uint8_t>> TPRegularFile::readAt(std::size_t offset, st
   if (offset + length <= std::min(size_, headLength)) {
     std::optional<std::string_view> kept = viewAt(offset, length);
     if (!kept) return std::nullopt;
-    return std::vector<uint8_t>(kept->begin(), kept->end());
+    // As bytes, so that the copy is one block move rather than a loop.
+    const auto* begin = reinterpret_cast<const uint8_t*>(kept->data());
+    return std::vector<uint8_t>(begin, begin + kept->size());
   }
   chargeRead(*this, length);
   std::vector<uint8_t> bytes(length);

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "plist/services_plist.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <string_view>
 
 #include "entries/file_tests.h"
 #include "entries/run_state.h"
@@ -18,10 +17,6 @@
 namespace {
 
 constexpr std::size_t braceScanLimit = 1024;
-
-bool hasBraceNearStart(const std::vector<uint8_t>& head) {
-  return std::find(head.begin(), head.end(), static_cast<uint8_t>('{')) != head.end();
-}
 
 }  // namespace
 
@@ -60,13 +55,15 @@ ServicesList servicesPLForBundlePath(const std::optional<TPBundle>& bundle, cons
 
 TPObjectRef dictPLForFile(const TPRegularFile& file, const TPString& path) {
   // The rest of a file is read only when its start promises a property list.
-  std::optional<std::vector<uint8_t>> head = file.readAt(0, braceScanLimit);
-  if (!head || !hasBraceNearStart(*head)) return std::nullopt;
+  std::optional<std::string_view> head = file.viewAt(0, braceScanLimit);
+  if (!head || head->find('{') == std::string_view::npos) return std::nullopt;
   std::optional<TPString> text;
-  {
+  if (file.size() <= head->size()) {
+    text = TPStringFromFileContents(*head);
+  } else {
     // The bytes go once they are decoded: only the text is kept while the
     // list is parsed.
-    std::optional<TPData> whole = file.size() <= head->size() ? TPData(std::move(*head)) : file.readAll();
+    std::optional<TPData> whole = file.readAll();
     if (whole) text = TPStringFromFileContents(whole->view());
   }
   if (!text) return std::nullopt;
