@@ -225,10 +225,10 @@ void applyKeyword(Keyword key, TRRMEntry* entry, const char* value, const char* 
       break;
     case Keyword::sendType:
     case Keyword::language:
-      if (stcount <= typeListOfferLimit) addTypeAndExpand(sendTypes, stcount, convertType(value));
+      if (stcount <= typeListOfferLimit) addWrittenType(sendTypes, stcount, value);
       break;
     case Keyword::returnType:
-      if (rtcount <= typeListOfferLimit) addTypeAndExpand(returnTypes, rtcount, convertType(value));
+      if (rtcount <= typeListOfferLimit) addWrittenType(returnTypes, rtcount, value);
       break;
   }
 }

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "entries/run_state.h"
@@ -76,12 +79,67 @@ const char* typedName(std::string_view name, std::size_t oldPrefixLength, const 
 }
 
 // The partner of a typed file-name: the other typed prefix, a colon and the
-// same extension.
-void addTypedPartner(uint32_t* list, int32_t& count, const char* name, const char* prefix, const char* partnerPrefix) {
+// same extension; none when name does not start with prefix and go on.
+std::optional<std::string> typedPartner(const char* name, const char* prefix, const char* partnerPrefix) {
   std::size_t prefixLength = std::strlen(prefix);
-  if (std::strncmp(name, prefix, prefixLength) != 0 || std::strlen(name) <= prefixLength) return;
-  std::string partner = std::string(partnerPrefix) + ":" + (name + prefixLength + 1);
-  addType(list, count, partner.c_str());
+  if (std::strncmp(name, prefix, prefixLength) != 0 || std::strlen(name) <= prefixLength) return std::nullopt;
+  return std::string(partnerPrefix) + ":" + (name + prefixLength + 1);
+}
+
+// The other name of a type that has two.
+std::optional<std::string> partnerOf(const char* name) {
+  for (const TypePartners* pair = expands; pair->first; ++pair) {
+    if (std::strcmp(name, pair->first) == 0) return pair->second;
+    if (std::strcmp(name, pair->second) == 0) return pair->first;
+  }
+  // The two prefixes differ in their second character: at most one applies.
+  if (std::optional<std::string> partner = typedPartner(name, typedFilenamePrefix, typedFilenamesPrefix)) {
+    return partner;
+  }
+  return typedPartner(name, typedFilenamesPrefix, typedFilenamePrefix);
+}
+
+uint32_t insertType(const char* name) {
+  uint32_t offset = 0;
+  TRStringTableInsert(sTable, name, &offset);
+  return offset;
+}
+
+// Appends the name at offset unless it is empty, already listed, or the list
+// is full.
+void appendType(uint32_t* list, int32_t& count, uint32_t offset) {
+  if (offset == 0 || offset == TRNoStringOffset) return;
+  for (int32_t i = 0; i < count; ++i) {
+    if (list[i] == offset) return;
+  }
+  // The word behind the last name holds the list's terminator: a name that
+  // would take it is left out (the string stays in the table).
+  if (count >= typeListMaxNames) return;
+  list[count++] = offset;
+}
+
+// What a written name adds to a type list: the offsets of its current name
+// and of that name's partner. The same few names recur in service after
+// service, so each is converted and inserted once per run and remembered
+// here; the table's strings live as long. Only so many names are kept: a
+// provider that writes endless variants of one old name gains nothing from
+// them, and must not make the table grow with its size.
+struct AddedTypes {
+  uint32_t current;
+  uint32_t partner;  // TRNoStringOffset: none
+};
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+std::unordered_map<std::string, AddedTypes, NameHash, std::equal_to<>> addedByWrittenName;
+constexpr std::size_t keptWrittenNames = 4096;
+constexpr std::size_t keptNameLength = 256;
+
+AddedTypes typesToAdd(const char* current) {
+  AddedTypes added{insertType(current), TRNoStringOffset};
+  if (std::optional<std::string> partner = partnerOf(current)) added.partner = insertType(partner->c_str());
+  return added;
 }
 
 }  // namespace
@@ -117,33 +175,32 @@ const char* convertType(const char* name) {
 
 void addTypeAndExpand(uint32_t* list, int32_t& count, const char* name) {
   if (!name) return;
-  addType(list, count, name);
-  for (const TypePartners* pair = expands; pair->first; ++pair) {
-    if (std::strcmp(name, pair->first) == 0) {
-      addType(list, count, pair->second);
-      return;
-    }
-    if (std::strcmp(name, pair->second) == 0) {
-      addType(list, count, pair->first);
-      return;
-    }
-  }
-  // The two prefixes differ in their second character: at most one applies.
-  addTypedPartner(list, count, name, typedFilenamePrefix, typedFilenamesPrefix);
-  addTypedPartner(list, count, name, typedFilenamesPrefix, typedFilenamePrefix);
+  AddedTypes added = typesToAdd(name);
+  appendType(list, count, added.current);
+  appendType(list, count, added.partner);
 }
 
-void addType(uint32_t* list, int32_t& count, const char* name) {
-  uint32_t offset = 0;
-  TRStringTableInsert(sTable, name, &offset);
-  if (offset == 0 || offset == TRNoStringOffset) return;
-  for (int32_t i = 0; i < count; ++i) {
-    if (list[i] == offset) return;
+void addWrittenType(uint32_t* list, int32_t& count, const char* written) {
+  if (!written) return;
+  std::string_view key(written);
+  auto known = addedByWrittenName.find(key);
+  AddedTypes added{};
+  if (known != addedByWrittenName.end()) {
+    added = known->second;
+  } else {
+    TPAutoreleasePool pool;  // a typed name made by the conversion goes with it
+    added = typesToAdd(convertType(written));
+    if (addedByWrittenName.size() < keptWrittenNames && key.size() <= keptNameLength) {
+      addedByWrittenName.emplace(key, added);
+    }
   }
-  // The word behind the last name holds the list's terminator: a name that
-  // would take it is left out (the string stays in the table).
-  if (count >= typeListMaxNames) return;
-  list[count++] = offset;
+  appendType(list, count, added.current);
+  appendType(list, count, added.partner);
 }
 
-void resetPasteboardTypes() { stemBytes.clear(); }
+void addType(uint32_t* list, int32_t& count, const char* name) { appendType(list, count, insertType(name)); }
+
+void resetPasteboardTypes() {
+  stemBytes.clear();
+  addedByWrittenName.clear();
+}

@@ -31,9 +31,15 @@ const char* convertType(const char* name);
 /// Adds name to the type list and, when it has one, its partner name.
 void addTypeAndExpand(uint32_t* list, int32_t& count, const char* name);
 
+/// Adds a type name as a provider wrote it: converted (convertType) and
+/// expanded (addTypeAndExpand), with the same lists and strings as a result.
+/// A name seen before in the run is neither converted nor looked up again.
+void addWrittenType(uint32_t* list, int32_t& count, const char* written);
+
 /// Inserts name into sTable and appends its offset to the type list unless
 /// it is empty, already there, or the list holds typeListMaxNames names.
 void addType(uint32_t* list, int32_t& count, const char* name);
 
-/// Forgets the conversion table, so that the next conversion builds it anew.
+/// Forgets the conversion table, so that the next conversion builds it anew,
+/// and the names addWrittenType remembered.
 void resetPasteboardTypes();

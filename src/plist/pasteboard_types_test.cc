@@ -107,6 +107,38 @@ TEST_F(PasteboardTypesTest, AddsConvertedNamesWithTheirPartners) {
     std::string label = c.added[0];
     EXPECT_EQ(names(sendTypes, count), c.list) << label;
     EXPECT_EQ(tableStrings(), c.list) << label;
+
+    // Written names give the same, converted afresh and then remembered;
+    // a new run remembers nothing of the table before.
+    TearDown();
+    SetUp();
+    count = 0;
+    for (const char* name : c.added) addWrittenType(sendTypes, count, name);
+    int32_t again = 0;
+    for (const char* name : c.added) addWrittenType(returnTypes, again, name);
+    EXPECT_EQ(names(sendTypes, count), c.list) << label << ", written";
+    EXPECT_EQ(names(returnTypes, again), c.list) << label << ", written again";
+    EXPECT_EQ(tableStrings(), c.list) << label << ", written";
+  }
+}
+
+// Past the names it remembers, a written name is converted every time, with
+// the same result.
+TEST_F(PasteboardTypesTest, WrittenNamesBeyondThoseRememberedAddTheSame) {
+  int32_t count = 0;
+  for (int i = 0; i < 5000; ++i) {
+    count = 0;
+    addWrittenType(sendTypes, count, ("NX" + numberedName(i) + "ColorPboardType").c_str());
+  }
+  for (const char* name : {"XYColorPboardType", "NXt4999ColorPboardType", "TRFilenamePboardType.rtf"}) {
+    for (int round = 0; round < 2; ++round) {
+      count = 0;
+      addWrittenType(sendTypes, count, name);
+      int32_t expected = 0;
+      TPAutoreleasePool pool;
+      addTypeAndExpand(returnTypes, expected, convertType(name));
+      EXPECT_EQ(names(sendTypes, count), names(returnTypes, expected)) << name;
+    }
   }
 }
 

@@ -111,7 +111,7 @@ void setExecutable(const ServiceReading& reading, const TPObject& value) {
 void addTypes(const TPObjectRange& names, uint32_t* list, int32_t& count, std::string& typeName) {
   for (TPObject name : names) {
     if (count > typeListOfferLimit) break;
-    addTypeAndExpand(list, count, convertType(name.cStringInto(typeName)));
+    addWrittenType(list, count, name.cStringInto(typeName));
   }
 }
 
