@@ -258,8 +258,11 @@ const char* getAttribute(const char* text, const char* end, TRRMEntry* entry, in
   if (text == nullptr) return nullptr;
   if (text >= end || *text == '\0') return text;
 
-  const char* lineEnd = text;
-  while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\0') ++lineEnd;
+  // The line ends at its newline, or at a NUL or the end of the data first.
+  const auto* newline = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
+  const char* limit = newline ? newline : end;
+  const auto* nul = static_cast<const char*>(std::memchr(text, '\0', static_cast<std::size_t>(limit - text)));
+  const char* lineEnd = nul ? nul : limit;
   // The following line starts past the newline; a NUL or the end of the
   // data is where the text stops.
   const char* following = (lineEnd < end && *lineEnd == '\n') ? lineEnd + 1 : lineEnd;
