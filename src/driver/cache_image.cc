@@ -44,6 +44,11 @@ void assembleCacheImage(TPMutableData& imageBuffer) {
   header.headsOffset = header.listsOffset + 4 * (header.listWords - static_cast<uint32_t>(headCount) - 1);
   header.reserved = 0;
 
+  // Sized once: an image grown by its appends would be copied and its pages
+  // touched afresh at every doubling.
+  std::size_t imageSize =
+      indirectStrings ? header.listsOffset + 4 * header.listWords : header.stringsOffset + header.stringsSize;
+  imageBuffer.reserveCapacity(imageBuffer.length() + imageSize);
   imageBuffer.appendBytes(&header, sizeof header);
   imageBuffer.appendBytes(list, static_cast<std::size_t>(rmCount) * sizeof(TRRMEntry));
   imageBuffer.appendBytes(stringsBase, static_cast<std::size_t>(stringsUsed));

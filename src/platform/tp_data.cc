@@ -104,6 +104,11 @@ void TPMutableData::appendBytes(const void* bytes, std::size_t length) {
   bytes_.insert(bytes_.end(), first, first + length);
 }
 
+void TPMutableData::reserveCapacity(std::size_t capacity) {
+  takeContents();
+  bytes_.reserve(capacity);
+}
+
 bool TPMutableData::writeToFileDescriptor(int fd) const { return writeAll(fd, bytes(), length()); }
 
 bool TPMutableData::writeToFile(const TPString& path, bool atomically) const {

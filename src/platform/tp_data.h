@@ -47,6 +47,9 @@ class TPMutableData {
   static TPMutableData dataWithCapacity(std::size_t capacity);
 
   void appendBytes(const void* bytes, std::size_t length);
+  /// Makes room for capacity bytes in all: appends up to that length then
+  /// move nothing and take no more memory.
+  void reserveCapacity(std::size_t capacity);
   uint8_t* mutableBytes();
   const uint8_t* bytes() const { return contents_ ? contents_->bytes() : bytes_.data(); }
   std::size_t length() const { return contents_ ? contents_->length() : bytes_.size(); }

@@ -43,4 +43,23 @@ TEST(TPMutableData, ContentsAreCopiedOnTheFirstChangeOnly) {
   EXPECT_EQ(readFile(path), "Abcabc");
 }
 
+// Room reserved once holds every later append where it lies: borrowed
+// contents are copied into it first, and stay unchanged where they were.
+TEST(TPMutableData, AppendsWithinReservedRoomMoveNothing) {
+  TempTree tree;
+  std::string path = tree.write("mapped", "abc");
+  std::optional<TPData> contents = TPData::dataWithContentsOfMappedFile(TPString(path.c_str()));
+  ASSERT_TRUE(contents);
+  TPMutableData data(*contents);
+  data.reserveCapacity(3 + 100000);
+  const uint8_t* start = data.bytes();
+  EXPECT_NE(start, contents->bytes());
+  std::string piece(1000, 'x');
+  for (int i = 0; i < 100; ++i) data.appendBytes(piece.data(), piece.size());
+  EXPECT_EQ(data.bytes(), start);
+  EXPECT_EQ(data.length(), 100003u);
+  EXPECT_EQ(text(data.bytes(), 4), "abcx");
+  EXPECT_EQ(contents->view(), "abc");
+}
+
 }  // namespace
