@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "entries/search_report.h"
+#include "menutext/menu_strings.h"
 #include "platform/tp_exception.h"
 #include "platform/tp_file_manager.h"
 #include "platform/tp_format.h"
@@ -143,4 +144,7 @@ std::shared_ptr<const LProjStringsList> lprojStringsOfProvider(const TPString& p
   return kept.back().strings;
 }
 
-void resetMenuText() { kept.clear(); }
+void resetMenuText() {
+  kept.clear();
+  resetMenuStrings();
+}

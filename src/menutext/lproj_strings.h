@@ -24,5 +24,5 @@ using LProjStringsList = std::vector<LProjStrings>;
 /// many bundles lie between them.
 std::shared_ptr<const LProjStringsList> lprojStringsOfProvider(const TPString& providerDir);
 
-/// Forgets the kept strings tables.
+/// Forgets the kept strings tables and the languages remembered for the run.
 void resetMenuText();

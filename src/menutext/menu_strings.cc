@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "menutext/menu_strings.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "entries/run_state.h"
 #include "menutext/encoded_text.h"
@@ -20,11 +23,27 @@ bool isDefaultLanguage(const TPString& language) {
   return language.caseInsensitiveCompare(defaultLanguage) == TPOrderedSame;
 }
 
+// The offsets of languages as written: a few names recur in every service,
+// so each is stripped and looked up once per run. Only so many are kept, so
+// that a provider of endless language names cannot grow the table with its
+// size; the table's strings live as long as the run.
+struct UnitsHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view units) const { return std::hash<std::u16string_view>()(units); }
+};
+std::unordered_map<std::u16string, uint32_t, UnitsHash, std::equal_to<>> languageOffsets;
+constexpr std::size_t keptLanguages = 4096;
+
 uint32_t insertLanguage(const TPString& language) {
+  std::u16string_view written = language.units();
+  if (auto known = languageOffsets.find(written); known != languageOffsets.end()) return known->second;
   // Used again by every call; the table keeps a copy of the stripped name.
   static std::u16string buffer;
   uint32_t offset = 0;
-  TRStringTableInsertText(sTable, stripStringInto(language.units(), buffer), &offset);
+  TRStringTableInsertText(sTable, stripStringInto(written, buffer), &offset);
+  if (languageOffsets.size() < keptLanguages && written.size() <= strippedLengthLimit) {
+    languageOffsets.emplace(written, offset);
+  }
   return offset;
 }
 
@@ -64,3 +83,5 @@ void addKeyEquivalent(const TRRMEntry* /*entry*/, const TPString& language, cons
     parseLProj(keyText, *providerDir, &kecount, addLprojKeyEquivString, translation);
   }
 }
+
+void resetMenuStrings() { languageOffsets.clear(); }

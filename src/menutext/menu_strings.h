@@ -19,3 +19,6 @@ void addMenuItem(const TRRMEntry* entry, const TPString& language, const TPStrin
 /// entry is not read.
 void addKeyEquivalent(const TRRMEntry* entry, const TPString& language, const TPString& keyText,
                       const TPString* providerDir, TPString& translation);
+
+/// Forgets the languages remembered for the run (resetMenuText calls it).
+void resetMenuStrings();

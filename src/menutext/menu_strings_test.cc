@@ -252,6 +252,28 @@ TEST_F(MenuStringsTest, FullEncodedListsDropFurtherPairs) {
   EXPECT_EQ(keys(encodedKeyEquivalents, encodedKEcount).back(), (std::pair<std::string, uint32_t>{"l15", 0x3B2}));
 }
 
+// Languages are remembered as written for the run: a name met again, or
+// written another way, gives the same stripped string; a new run starts
+// from a new table. A name that raises raises every time.
+TEST_F(MenuStringsTest, LanguagesWrittenAgainGiveTheSameString) {
+  for (int run = 0; run < 2; ++run) {
+    TearDown();
+    SetUp();
+    TRRMEntry entry{};
+    prepareNewEntry(&entry);
+    if (run == 1) str("taken first");  // the strings of this run lie elsewhere
+    for (const char16_t* language : {u"French", u"French", u" FRENCH\t", u"French", u"Greek", u"Greek"}) {
+      addMenuItem(&entry, TPString(language), TPString("Mail"), nullptr, translation);
+    }
+    std::vector<std::pair<std::string, std::string>> expected(4, {"french", "Mail"});
+    expected.insert(expected.end(), 2, {"greek", "Mail"});
+    EXPECT_EQ(titles(menuItems, micount), expected) << "run " << run;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_THROW(addMenuItem(&entry, TPString(u"\u0395\u03bb"), TPString("Mail"), nullptr, translation), TPException);
+    }
+  }
+}
+
 // A language name that C strings cannot hold raises after the title was
 // stored; the provider's guard skips the rest of it.
 TEST_F(MenuStringsTest, LanguageBeyondLatin1Raises) {

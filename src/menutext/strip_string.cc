@@ -5,7 +5,7 @@
 
 std::u16string_view stripStringInto(std::u16string_view text, std::u16string& buffer) {
   // Longer keys are taken as they are: normalising is meant for short names.
-  if (text.length() > 127) return text;
+  if (text.length() > strippedLengthLimit) return text;
   buffer.resize(text.size());
   std::size_t length = 0;
   for (char16_t c : text) {
@@ -23,6 +23,6 @@ TPString stripString(std::u16string_view text) {
 }
 
 TPString stripString(const TPString& text) {
-  if (text.length() > 127) return text;
+  if (text.length() > strippedLengthLimit) return text;
   return stripString(std::u16string_view(text.units()));
 }

@@ -2,9 +2,13 @@
 // Normalisation of dictionary keys and language names.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "platform/tp_string.h"
+
+/// The longest text normalised; a longer one is taken as it stands.
+inline constexpr std::size_t strippedLengthLimit = 127;
 
 /// text without its spaces and tabs and with A-Z lowered; a text longer than
 /// 127 characters comes back unchanged. Works on the C string, so a shorter
