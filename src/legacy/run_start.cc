@@ -9,6 +9,7 @@
 #include "platform/tp_path_anchor.h"
 #include "platform/tp_regular_file.h"
 #include "plist/pasteboard_types.h"
+#include "plist/service_translation.h"
 
 bool startRun() {
   releaseRun();
@@ -21,6 +22,7 @@ void releaseRun() {
   resetFileTests();
   resetMenuText();
   resetPasteboardTypes();
+  resetServiceKeys();
   TPResetPathAnchors();
   TPEndReadingBudget();
   resetRunState();

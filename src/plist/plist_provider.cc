@@ -6,7 +6,6 @@
 #include "entries/run_abort.h"
 #include "entries/search_report.h"
 #include "entries/service_entry.h"
-#include "menutext/strip_string.h"
 #include "platform/tp_exception.h"
 #include "platform/tp_format.h"
 #include "platform/tp_regular_file.h"
@@ -28,7 +27,7 @@ ServiceScratch scratch;
 ServiceFields normalisedFields(const TPObject& element, std::u16string& key) {
   ServiceFields fields;
   for (TPPair pair : element.pairs()) {
-    setServiceField(fields, stripStringInto(pair.key.units(), key), std::move(pair.value));
+    setServiceField(fields, pair.key.units(), std::move(pair.value), key);
   }
   return fields;
 }

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "plist/service_translation.h"
 
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "entries/file_tests.h"
 #include "entries/run_abort.h"
 #include "entries/run_state.h"
 #include "menutext/menu_strings.h"
+#include "menutext/strip_string.h"
 #include "platform/tp_format.h"
 #include "plist/pasteboard_types.h"
 #include "storage/tr_string_table.h"
@@ -45,6 +50,24 @@ constexpr KeyRow keyRows[] = {
     {u"tpkeyequivalent", Field::keyEquivalent},
 };
 static_assert(std::size(keyRows) == serviceFieldCount, "every field has its key");
+
+// The field of a normalised key, if any.
+std::optional<Field> fieldOfNormalisedKey(std::u16string_view normalisedKey) {
+  for (const KeyRow& row : keyRows) {
+    if (row.key == normalisedKey) return row.field;
+  }
+  return std::nullopt;
+}
+
+// The fields of keys as written: the same few keys open every service, so
+// each is normalised and matched once per run. Only so many are kept, so
+// that a dictionary of endless keys cannot grow the table with its size.
+struct UnitsHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view units) const { return std::hash<std::u16string_view>()(units); }
+};
+std::unordered_map<std::u16string, std::optional<Field>, UnitsHash, std::equal_to<>> fieldsByWrittenKey;
+constexpr std::size_t keptWrittenKeys = 4096;
 
 // The key of a field, for a message.
 TPString keyOf(Field field) {
@@ -228,15 +251,22 @@ void applyField(ServiceReading& reading, Field field, const TPObject& value) {
 
 }  // namespace
 
-bool setServiceField(ServiceFields& fields, std::u16string_view normalisedKey, TPObject value) {
-  for (const KeyRow& row : keyRows) {
-    if (row.key == normalisedKey) {
-      fields.values[static_cast<std::size_t>(row.field)] = std::move(value);
-      return true;
+bool setServiceField(ServiceFields& fields, std::u16string_view key, TPObject value, std::u16string& normalised) {
+  std::optional<Field> field;
+  if (auto known = fieldsByWrittenKey.find(key); known != fieldsByWrittenKey.end()) {
+    field = known->second;
+  } else {
+    field = fieldOfNormalisedKey(stripStringInto(key, normalised));
+    if (fieldsByWrittenKey.size() < keptWrittenKeys && key.size() <= strippedLengthLimit) {
+      fieldsByWrittenKey.emplace(key, field);
     }
   }
-  return false;
+  if (!field) return false;
+  fields.values[static_cast<std::size_t>(*field)] = std::move(value);
+  return true;
 }
+
+void resetServiceKeys() { fieldsByWrittenKey.clear(); }
 
 void processServiceFields(const ServiceFields& fields, TRRMEntry* entry, const TPString& providerDir,
                           ServiceScratch& scratch) {

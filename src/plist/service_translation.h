@@ -44,10 +44,14 @@ struct ServiceFields {
   TPObjectRef values[serviceFieldCount];
 };
 
-/// Records value under normalisedKey when it is a key a service is read
-/// for (a later value for the same key replaces the earlier); false for
-/// any other key.
-bool setServiceField(ServiceFields& fields, std::u16string_view normalisedKey, TPObject value);
+/// Records value under the field its key names, the key normalised as
+/// stripString normalises it (into normalised, the caller's buffer); a later
+/// value for the same field replaces the earlier. False for a key no service
+/// is read for. Raises as stripString does for a key C strings cannot hold.
+bool setServiceField(ServiceFields& fields, std::u16string_view key, TPObject value, std::u16string& normalised);
+
+/// Forgets the keys remembered for the run.
+void resetServiceKeys();
 
 /// The strings the reading of a service uses again for each value instead
 /// of making new ones. The property-list route owns one for the whole run
