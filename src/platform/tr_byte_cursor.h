@@ -6,6 +6,7 @@
 // end fails instead of reading.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -61,20 +62,22 @@ class TRByteCursor {
   }
 
  private:
+  static uint8_t swapped(uint8_t value) { return value; }
+  static uint16_t swapped(uint16_t value) { return __builtin_bswap16(value); }
+  static uint32_t swapped(uint32_t value) { return __builtin_bswap32(value); }
+  static uint64_t swapped(uint64_t value) { return __builtin_bswap64(value); }
+
   template <typename T>
   T readFixed() {
     if (!ok_ || remaining() < sizeof(T)) {
       ok_ = false;
       return 0;
     }
-    unsigned char raw[sizeof(T)];
-    std::memcpy(raw, bytes_.data() + position_, sizeof(T));
+    T value;
+    std::memcpy(&value, bytes_.data() + position_, sizeof(T));
     position_ += sizeof(T);
-    T value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-      std::size_t index = bigEndian_ ? i : sizeof(T) - 1 - i;
-      value = static_cast<T>(value << 8 | raw[index]);
-    }
+    // Read whole, then turned around when the file's order is not ours.
+    if (bigEndian_ != (std::endian::native == std::endian::big)) value = swapped(value);
     return value;
   }
 

@@ -31,6 +31,16 @@ struct SectionTable {
   uint16_t count;
   bool wide;
 
+  // Only the name's offset: the search reads the rest of a header only for
+  // the section it wants.
+  std::optional<uint32_t> nameAt(uint16_t index) const {
+    std::optional<TRByteCursor> entry = table.range(uint64_t{index} * entrySize, entrySize);
+    if (!entry) return std::nullopt;
+    uint32_t name = entry->u32();
+    if (!entry->ok()) return std::nullopt;
+    return name;
+  }
+
   std::optional<SectionHeader> at(uint16_t index) const {
     std::optional<TRByteCursor> entry = table.range(uint64_t{index} * entrySize, entrySize);
     if (!entry) return std::nullopt;
@@ -93,9 +103,11 @@ std::optional<TRFileRange> TRFindELFSection(TRObjectBytes& file, std::string_vie
   std::optional<std::string_view> strings = file.read(names->offset, names->size);
   if (!strings) return std::nullopt;
   for (uint16_t i = 0; i < shnum; ++i) {
+    std::optional<uint32_t> name = sections.nameAt(i);
+    if (!name) return std::nullopt;
+    if (nameAt(*strings, *name) != wanted) continue;
     std::optional<SectionHeader> section = sections.at(i);
     if (!section) return std::nullopt;
-    if (nameAt(*strings, section->name) != wanted) continue;
     if (section->type == kNoBits || section->size == 0 || !TRRangeFits(file.size(), section->offset, section->size)) {
       return std::nullopt;
     }
