@@ -9,6 +9,7 @@
 #include "entries/run_state.h"
 #include "entries/search_report.h"
 #include "legacy/request_provider.h"
+#include "menutext/lproj_strings.h"
 #include "platform/tp_autorelease_pool.h"
 #include "platform/tp_exception.h"
 #include "platform/tp_file_manager.h"
@@ -113,6 +114,8 @@ bool processDirectory(const TPString& directory) {
     TPLog("offerscan: %@: %s.", directory, std::strerror(error));
     throw RunAborted(1);
   }
+  // Its language directories serve the plain files in it: no second listing.
+  noteDirectoryListing(directory, *entries);
   // Every provider's files are looked up from the directory itself.
   std::optional<TPPathAnchor> anchor;
   if (directory.canBeConvertedToEncoding(TPString::defaultCStringEncoding())) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "menutext/lproj_callbacks.h"
 #include "menutext/lproj_strings.h"
 #include "menutext/menu_strings.h"
+#include "platform/tp_file_manager.h"
 #include "run_helper.h"
 #include "string_table_fixture.h"
 #include "strings_file_bytes.h"
@@ -281,6 +283,32 @@ TEST_F(LProjLookupTest, HoldingDirectoryIsKeptWhileItsBundlesAreRead) {
                              {"Fr", "changed"},
                              {"Es", "Abrir"},
                              {"Fr", "again"}}));
+}
+
+// The search's own listing of a directory serves the lookups in it: the
+// language directories are those it names, in its order; another directory
+// is listed afresh, and a reset forgets the listing.
+TEST_F(LProjLookupTest, NotedListingServesItsDirectoryOnly) {
+  tree_.write("Services/Fr.lproj/ServicesMenu.strings", "\"Open\" = \"Ouvrir\";");
+  tree_.write("Services/De.lproj/ServicesMenu.strings", "\"Open\" = \"Offnen\";");
+  tree_.write("Services/It.lproj/ServicesMenu.strings", "\"Open\" = \"Aprire\";");
+  tree_.write("Other/Es.lproj/ServicesMenu.strings", "\"Open\" = \"Abrir\";");
+  TPString services = dir("Services");
+  std::optional<std::vector<TPDirectoryEntry>> listed =
+      TPFileManager::defaultManager().directoryEntriesAtPath(services);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 3u);
+  // As if It.lproj had come after the listing.
+  std::erase_if(*listed, [](const TPDirectoryEntry& entry) { return entry.name == TPString("It.lproj"); });
+  noteDirectoryListing(services, *listed);
+  int32_t count = 0;
+  parseLProj("Open", services, &count, record, translation);
+  parseLProj("Open", dir("Other"), &count, record, translation);
+  EXPECT_EQ(recorded, (Calls{{"De", "Offnen"}, {"Fr", "Ouvrir"}, {"Es", "Abrir"}}));
+  recorded.clear();
+  resetMenuText();
+  parseLProj("Open", services, &count, record, translation);
+  EXPECT_EQ(recorded, (Calls{{"De", "Offnen"}, {"Fr", "Ouvrir"}, {"It", "Aprire"}}));
 }
 
 TEST_F(LProjLookupTest, ResetForgetsKeptStrings) {

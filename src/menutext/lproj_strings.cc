@@ -36,6 +36,29 @@ struct KeptStrings {
 // of providers nested ever deeper would otherwise keep them all.
 std::vector<KeptStrings> kept;
 
+// The language directories of the directory listed last by the search, in
+// listing order.
+struct NotedListing {
+  TPString directory;
+  std::vector<TPString> languageDirectories;
+};
+std::optional<NotedListing> noted;
+
+constexpr std::u16string_view lproj = u".lproj";
+
+// A name of one component with the extension "lproj" ("x.lproj"; ".lproj"
+// alone has none).
+bool isLanguageDirectoryName(std::u16string_view name) { return name.size() > lproj.size() && name.ends_with(lproj); }
+
+// The names in providerDir that may be language directories, in listing
+// order; none when it cannot be listed.
+std::optional<std::vector<TPString>> languageDirectoriesOf(const TPString& providerDir) {
+  if (noted && noted->directory == providerDir) return noted->languageDirectories;
+  std::optional<std::vector<TPString>> names = TPFileManager::defaultManager().directoryContentsAtPath(providerDir);
+  if (names) std::erase_if(*names, [](const TPString& name) { return !isLanguageDirectoryName(name.units()); });
+  return names;
+}
+
 // Whether directory holds path, at any depth.
 bool holds(const TPString& directory, const TPString& path) {
   const std::u16string& outer = directory.units();
@@ -95,11 +118,10 @@ TPObjectRef readStringsFile(const TPString& path, ReadTables& read) {
 // The tables of providerDir's language directories; bytes is set to the
 // bytes of the files they were read from.
 LProjStringsList readLProjStrings(const TPString& providerDir, std::size_t& bytes) {
-  constexpr std::u16string_view lproj = u".lproj";
   constexpr std::u16string_view stringsFile = u"/ServicesMenu.strings";
   LProjStringsList found;
   bytes = 0;
-  std::optional<std::vector<TPString>> names = TPFileManager::defaultManager().directoryContentsAtPath(providerDir);
+  std::optional<std::vector<TPString>> names = languageDirectoriesOf(providerDir);
   if (!names) return found;
   // "NAME.lproj/ServicesMenu.strings", made in strings used again; only the
   // joined path made from them goes on.
@@ -107,10 +129,7 @@ LProjStringsList readLProjStrings(const TPString& providerDir, std::size_t& byte
   static TPString relative;
   ReadTables read;
   for (const TPString& name : *names) {
-    // A name of one component with the extension "lproj" ("x.lproj"; ".lproj"
-    // alone has none).
     std::u16string_view directory = name.units();
-    if (directory.size() <= lproj.size() || !directory.ends_with(lproj)) continue;
     units.assign(directory).append(stringsFile);
     TPObjectRef table = readStringsFile(providerDir.stringByAppendingPathComponent(relative.assign(units)), read);
     if (table) {
@@ -144,7 +163,15 @@ std::shared_ptr<const LProjStringsList> lprojStringsOfProvider(const TPString& p
   return kept.back().strings;
 }
 
+void noteDirectoryListing(const TPString& directory, const std::vector<TPDirectoryEntry>& entries) {
+  noted = NotedListing{directory, {}};
+  for (const TPDirectoryEntry& entry : entries) {
+    if (isLanguageDirectoryName(entry.name.units())) noted->languageDirectories.push_back(entry.name);
+  }
+}
+
 void resetMenuText() {
   kept.clear();
+  noted.reset();
   resetMenuStrings();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/tp_file_manager.h"
 #include "platform/tp_object.h"
 #include "platform/tp_string.h"
 
@@ -24,5 +25,12 @@ using LProjStringsList = std::vector<LProjStrings>;
 /// many bundles lie between them.
 std::shared_ptr<const LProjStringsList> lprojStringsOfProvider(const TPString& providerDir);
 
-/// Forgets the kept strings tables and the languages remembered for the run.
+/// Tells the lookup what a listing of directory found, in listing order: the
+/// search lists each search directory once, and the language directories
+/// among its names serve the providers in it without a listing of their
+/// own. A later call replaces the one before.
+void noteDirectoryListing(const TPString& directory, const std::vector<TPDirectoryEntry>& entries);
+
+/// Forgets the kept strings tables, the noted listing and the languages
+/// remembered for the run.
 void resetMenuText();
