@@ -7,21 +7,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
+#include <vector>
 
 #include "provider_fixtures.h"
 #include "run_helper.h"
 
 namespace {
 
-TEST(IsRunnable, ScriptsRunAndOtherFilesDoNot) {
-  TempTree tree;
-  struct Case {
-    const char* name;
-    std::string contents;
-    mode_t mode;
-    bool runnable;
-  };
-  const Case cases[] = {
+// Files and whether they can be started.
+struct RunnableCase {
+  const char* name;
+  std::string contents;
+  mode_t mode;
+  bool runnable;
+};
+std::vector<RunnableCase> runnableCases() {
+  return {
       {"script", "#!/bin/sh\nexit 0\n", 0755, true},
       {"bare #!", "#!", 0700, true},
       {"one byte", "#", 0755, false},
@@ -29,8 +30,14 @@ TEST(IsRunnable, ScriptsRunAndOtherFilesDoNot) {
       {"text, no object file", "echo hello\n", 0755, false},
       {"#! but not executable", "#!/bin/sh\n", 0644, false},
       {"reversed magic", "!#/bin/sh\n", 0755, false},
+      {"program", elfWithSections(), 0755, true},
+      {"program, not executable", elfWithSections(), 0644, false},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(IsRunnable, ScriptsRunAndOtherFilesDoNot) {
+  TempTree tree;
+  for (const RunnableCase& c : runnableCases()) {
     std::string path = tree.write(std::string("bin/") + c.name, c.contents, c.mode);
     EXPECT_EQ(isRunnable(path.c_str()), c.runnable) << c.name;
   }
@@ -89,18 +96,7 @@ namespace {
 // open: the answer must be the one its path gets, and it stands for the run.
 TEST(IsRunnable, AnOpenFileIsJudgedAsItsPathIs) {
   TempTree tree;
-  struct Case {
-    const char* name;
-    std::string contents;
-    mode_t mode;
-    bool runnable;
-  };
-  const Case cases[] = {
-      {"program", elfWithSections(), 0755, true}, {"program, not executable", elfWithSections(), 0644, false},
-      {"script", "#!/bin/sh\n", 0755, true},      {"one byte", "#", 0755, false},
-      {"text", "Message: m\n", 0755, false},      {"empty", "", 0755, false},
-  };
-  for (const Case& c : cases) {
+  for (const RunnableCase& c : runnableCases()) {
     std::string path = tree.write(std::string("bin/") + c.name, c.contents, c.mode);
     resetFileTests();
     EXPECT_EQ(isRunnable(path.c_str()), c.runnable) << c.name;
