@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/tp_file_manager.h"
@@ -62,8 +63,11 @@ bool isRunnable(const char* path) {
 
 void judgeRunnableFile(const TPRegularFile& file) {
   std::string path = file.path().fileSystemRepresentation();
-  auto [slot, inserted] = runnableByPath.try_emplace(path, false);
-  if (inserted) slot->second = isExecutable(path.c_str()) && isScriptOrProgram(file);
+  if (runnableByPath.contains(path)) return;
+  // Judged before it is remembered: a read that fails raises and leaves no
+  // answer behind.
+  bool runnable = isExecutable(path.c_str()) && isScriptOrProgram(file);
+  runnableByPath.emplace(std::move(path), runnable);
 }
 
 void resetFileTests() { runnableByPath.clear(); }
