@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "menutext/menu_strings.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "entries/run_state.h"
 #include "menutext/encoded_text.h"
@@ -12,6 +10,7 @@
 #include "menutext/lproj_lookup.h"
 #include "menutext/pair_lists.h"
 #include "menutext/strip_string.h"
+#include "platform/tp_view_hash.h"
 #include "storage/tr_string_table.h"
 
 namespace {
@@ -27,11 +26,7 @@ bool isDefaultLanguage(const TPString& language) {
 // so each is stripped and looked up once per run. Only so many are kept, so
 // that a provider of endless language names cannot grow the table with its
 // size; the table's strings live as long as the run.
-struct UnitsHash {
-  using is_transparent = void;
-  std::size_t operator()(std::u16string_view units) const { return std::hash<std::u16string_view>()(units); }
-};
-std::unordered_map<std::u16string, uint32_t, UnitsHash, std::equal_to<>> languageOffsets;
+TPViewKeyedMap<char16_t, uint32_t> languageOffsets;
 constexpr std::size_t keptLanguages = 4096;
 
 uint32_t insertLanguage(const TPString& language) {

@@ -6,17 +6,14 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/tp_view_hash.h"
+
 namespace {
 
-// Looked up by any view of the characters, so that a lookup makes no string.
-struct ViewHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-};
-
 // Node-based: the strings never move once inserted.
-std::unordered_set<std::string, ViewHash, std::equal_to<>>& internedStrings() {
-  static std::unordered_set<std::string, ViewHash, std::equal_to<>> interned;
+// Looked up by any view of the characters, so that a lookup makes no string.
+std::unordered_set<std::string, TPViewHash<char>, std::equal_to<>>& internedStrings() {
+  static std::unordered_set<std::string, TPViewHash<char>, std::equal_to<>> interned;
   return interned;
 }
 

@@ -3,17 +3,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "entries/run_state.h"
 #include "entries/service_entry.h"
 #include "platform/tp_autorelease_pool.h"
 #include "platform/tp_string.h"
+#include "platform/tp_view_hash.h"
 #include "storage/tr_string_table.h"
 
 const TypePartners expands[] = {
@@ -128,11 +127,7 @@ struct AddedTypes {
   uint32_t current;
   uint32_t partner;  // TRNoStringOffset: none
 };
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-};
-std::unordered_map<std::string, AddedTypes, NameHash, std::equal_to<>> addedByWrittenName;
+TPViewKeyedMap<char, AddedTypes> addedByWrittenName;
 constexpr std::size_t keptWrittenNames = 4096;
 constexpr std::size_t keptNameLength = 256;
 

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "plist/service_translation.h"
 
-#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "entries/file_tests.h"
 #include "entries/run_abort.h"
@@ -14,6 +12,7 @@
 #include "menutext/menu_strings.h"
 #include "menutext/strip_string.h"
 #include "platform/tp_format.h"
+#include "platform/tp_view_hash.h"
 #include "plist/pasteboard_types.h"
 #include "storage/tr_string_table.h"
 
@@ -62,11 +61,7 @@ std::optional<Field> fieldOfNormalisedKey(std::u16string_view normalisedKey) {
 // The fields of keys as written: the same few keys open every service, so
 // each is normalised and matched once per run. Only so many are kept, so
 // that a dictionary of endless keys cannot grow the table with its size.
-struct UnitsHash {
-  using is_transparent = void;
-  std::size_t operator()(std::u16string_view units) const { return std::hash<std::u16string_view>()(units); }
-};
-std::unordered_map<std::u16string, std::optional<Field>, UnitsHash, std::equal_to<>> fieldsByWrittenKey;
+TPViewKeyedMap<char16_t, std::optional<Field>> fieldsByWrittenKey;
 constexpr std::size_t keptWrittenKeys = 4096;
 
 // The key of a field, for a message.
