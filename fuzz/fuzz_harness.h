@@ -23,7 +23,7 @@ enum class FuzzOutcome { undecodable, parsed, parseError };
 /// outside the arena. A key that does not find its own value is a fault.
 inline void walkPropertyList(const TPObject& value) {
   if (value.isString()) {
-    (void)value.units();
+    (void)value.text();
   } else if (value.isData()) {
     (void)value.dataBytes();
   } else if (value.isArray()) {
@@ -31,7 +31,7 @@ inline void walkPropertyList(const TPObject& value) {
   } else {
     std::size_t pairs = 0;
     for (TPPair pair : value.pairs()) {
-      TPObjectRef found = value.objectForKey(pair.key.units());
+      TPObjectRef found = value.objectForKey(pair.key.text());
       if (!found || found->isString() != pair.value.isString()) std::abort();
       walkPropertyList(pair.value);
       ++pairs;
@@ -44,7 +44,7 @@ inline void walkPropertyList(const TPObject& value) {
 /// value or a TPParseErrorException naming its line is a fault: it aborts,
 /// or the exception escapes.
 inline FuzzOutcome fuzzPropertyListText(std::string_view bytes, bool stringsFile) {
-  std::optional<TPString> text = TPStringFromFileContents(bytes);
+  std::optional<TPText> text = TPTextFromFileContents(bytes);
   if (!text) return FuzzOutcome::undecodable;
   try {
     TPObject value = stringsFile ? TPPropertyListFromStringsFileFormat(std::move(*text))

@@ -164,9 +164,7 @@ void addRequestMenuTitle(const char* keyword, std::size_t length, const char* va
   menuItems[micount++] = languageOffset;
   menuItems[micount++] = valueOffset;
   if (prefixLength == 0 && providerDir != nullptr) {
-    TPString translation;
-    parseLProj(TPString::stringWithCString(value), TPString::stringWithCString(providerDir), &micount,
-               oldAddLprojMenuItemString, translation);
+    parseLProj(std::string_view(value), TPString::stringWithCString(providerDir), &micount, oldAddLprojMenuItemString);
   }
 }
 
@@ -179,9 +177,7 @@ void addRequestKeyEquivalent(const char* keyword, std::size_t length, const char
   keyEquivalents[kecount++] = languageOffset;
   keyEquivalents[kecount++] = code;
   if (prefixLength == 0 && providerDir != nullptr) {
-    TPString translation;
-    parseLProj(TPString::stringWithCString(value), TPString::stringWithCString(providerDir), &kecount,
-               oldAddLprojKeyEquivString, translation);
+    parseLProj(std::string_view(value), TPString::stringWithCString(providerDir), &kecount, oldAddLprojKeyEquivString);
   }
 }
 

@@ -3,29 +3,26 @@
 
 #include <string>
 
-bool addEncodedStringToTable(TRStringTable* table, const TPString& text, uint32_t& offset) {
-  if (text.canBeConvertedToEncoding(TPString::defaultCStringEncoding())) {
-    TRStringTableInsertText(table, text.units(), &offset);
+bool addEncodedStringToTable(TRStringTable* table, TPTextView text, uint32_t& offset) {
+  if (text.hasCString()) {
+    TRStringTableInsertText(table, text, &offset);
     return false;
   }
   // The non-lossy form always exists: it escapes what ASCII cannot hold.
-  std::string encoded = text.dataUsingEncoding(TPNonLossyASCIIStringEncoding).value_or(std::string());
+  std::string encoded =
+      TPString().assign(text).dataUsingEncoding(TPNonLossyASCIIStringEncoding).value_or(std::string());
   TRStringTableInsertWithLength(table, encoded.data(), static_cast<int32_t>(encoded.size()), &offset);
   return true;
 }
 
-bool encodedFirstChar(const TPString& text, uint32_t& code) {
+bool encodedFirstChar(TPTextView text, uint32_t& code) {
   if (text.empty()) {
     code = 0;
     return false;
   }
-  // Only the first character is converted: characters behind it that the
-  // encoding cannot hold do not matter for the key.
-  TPString first = text.substringToIndex(1);
-  if (first.canBeConvertedToEncoding(TPString::defaultCStringEncoding())) {
-    code = static_cast<unsigned char>(first.cString()[0]);
-    return false;
-  }
-  code = text.characterAtIndex(0) & 0xFFFFu;
-  return true;
+  // Only the first character counts: characters behind it that the
+  // encoding cannot hold do not matter for the key. A character of the
+  // default C string encoding is its own byte.
+  code = text[0];
+  return code > 0xFF;
 }

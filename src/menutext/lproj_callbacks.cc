@@ -12,17 +12,15 @@
 
 namespace {
 
-uint32_t insertCString(const TPString& text) {
+uint32_t insertCString(TPTextView text) {
   uint32_t offset = 0;
-  TRStringTableInsertText(sTable, text.units(), &offset);
+  TRStringTableInsertText(sTable, text, &offset);
   return offset;
 }
 
-bool hasCString(const TPString& text) { return text.canBeConvertedToEncoding(TPString::defaultCStringEncoding()); }
-
 }  // namespace
 
-void addLprojMenuItemString(const TPString& language, const TPString& text) {
+void addLprojMenuItemString(const TPString& language, TPTextView text) {
   uint32_t textOffset = 0;
   bool encoded = addEncodedStringToTable(sTable, text, textOffset);
   uint32_t languageOffset = insertCString(language);
@@ -30,7 +28,7 @@ void addLprojMenuItemString(const TPString& language, const TPString& text) {
   if (!encoded) appendPair(menuItems, micount, languageOffset, textOffset);
 }
 
-void addLprojKeyEquivString(const TPString& language, const TPString& text) {
+void addLprojKeyEquivString(const TPString& language, TPTextView text) {
   uint32_t code = 0;
   bool encoded = encodedFirstChar(text, code);
   uint32_t languageOffset = insertCString(language);
@@ -38,20 +36,19 @@ void addLprojKeyEquivString(const TPString& language, const TPString& text) {
   if (!encoded) appendPair(keyEquivalents, kecount, languageOffset, code);
 }
 
-void oldAddLprojMenuItemString(const TPString& language, const TPString& text) {
+void oldAddLprojMenuItemString(const TPString& language, TPTextView text) {
   // Checked before anything is inserted, so a left-out pair leaves no string.
-  if (!hasCString(text) || !hasCString(language)) return;
+  if (!text.hasCString() || !TPTextView(language).hasCString()) return;
   uint32_t textOffset = insertCString(text);
   uint32_t languageOffset = insertCString(language);
   appendPair(menuItems, micount, languageOffset, textOffset);
 }
 
-void oldAddLprojKeyEquivString(const TPString& language, const TPString& text) {
+void oldAddLprojKeyEquivString(const TPString& language, TPTextView text) {
   // The key is the first character only; what follows it does not matter.
-  TPString first = text.substringToIndex(1);
-  if (!hasCString(first) || !hasCString(language)) return;
   // An empty translation gives the C string's terminator: code 0.
-  uint32_t code = static_cast<unsigned char>(first.cString().c_str()[0]);
+  uint32_t code = text.empty() ? 0 : text[0];
+  if (code > 0xFF || !TPTextView(language).hasCString()) return;
   uint32_t languageOffset = insertCString(language);
   appendPair(keyEquivalents, kecount, languageOffset, code);
 }

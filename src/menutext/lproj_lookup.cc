@@ -6,8 +6,7 @@
 #include "entries/service_entry.h"
 #include "menutext/lproj_strings.h"
 
-void parseLProj(const TPString& key, const TPString& providerDir, const int32_t* count, LProjCallback callback,
-                TPString& translation) {
+void parseLProj(TPTextView key, const TPString& providerDir, const int32_t* count, LProjCallback callback) {
   // A full list needs no strings file at all.
   if (*count > pairListOfferLimit) return;
   std::shared_ptr<const LProjStringsList> languages = lprojStringsOfProvider(providerDir);
@@ -18,6 +17,6 @@ void parseLProj(const TPString& key, const TPString& providerDir, const int32_t*
     TPObjectRef text = strings.table.objectForKey(key);
     // A translation that is no string (an array, say) is no translation.
     if (!text || !text->isString()) continue;
-    callback(strings.language, translation.assign(text->units()));
+    callback(strings.language, text->text());
   }
 }

@@ -6,14 +6,13 @@
 #include <cstdint>
 
 #include "platform/tp_string.h"
+#include "platform/tp_text.h"
 
 /// Receives one translation: the language directory's name and the text.
-using LProjCallback = void (*)(const TPString& language, const TPString& text);
+using LProjCallback = void (*)(const TPString& language, TPTextView text);
 
 /// Calls callback for every language directory of providerDir, in listing
 /// order, whose strings file translates key. Stops once *count, read again
-/// before each directory, is greater than pairListOfferLimit. Each
-/// translation reaches the callback in translation, the caller's string used
-/// again for each; the callback keeps no view of it.
-void parseLProj(const TPString& key, const TPString& providerDir, const int32_t* count, LProjCallback callback,
-                TPString& translation);
+/// before each directory, is greater than pairListOfferLimit. The callback
+/// keeps no view of the translation.
+void parseLProj(TPTextView key, const TPString& providerDir, const int32_t* count, LProjCallback callback);

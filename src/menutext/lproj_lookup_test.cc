@@ -21,9 +21,6 @@
 
 namespace {
 
-// The string each translation is handed over in, as a route owns one.
-TPString translation;
-
 using Calls = std::vector<std::pair<std::string, std::string>>;
 using Titles = std::vector<std::pair<std::string, std::string>>;
 using Keys = std::vector<std::pair<std::string, uint32_t>>;
@@ -31,8 +28,8 @@ using Strings = std::vector<std::string>;
 
 Calls recorded;
 
-void record(const TPString& language, const TPString& text) {
-  recorded.emplace_back(language.displayBytes(), text.displayBytes());
+void record(const TPString& language, TPTextView text) {
+  recorded.emplace_back(language.displayBytes(), TPString().assign(text).displayBytes());
 }
 
 class LProjLookupTest : public StringTableTest {
@@ -110,13 +107,13 @@ TEST_F(LProjLookupTest, WalksLanguageDirectoriesInListingOrder) {
   };
   for (const Case& c : cases) {
     recorded.clear();
-    parseLProj(TPString(c.key), provider, &c.count, record, translation);
+    parseLProj(TPString(c.key), provider, &c.count, record);
     EXPECT_EQ(recorded, c.calls) << c.key << " " << c.count;
   }
   recorded.clear();
   int32_t count = 0;
-  parseLProj(TPString("Open"), dir("Nowhere.app"), &count, record, translation);
-  parseLProj(TPString("Open"), dir("Mixed.app/readme.txt"), &count, record, translation);
+  parseLProj(TPString("Open"), dir("Nowhere.app"), &count, record);
+  parseLProj(TPString("Open"), dir("Mixed.app/readme.txt"), &count, record);
   EXPECT_TRUE(recorded.empty());
 }
 
@@ -139,7 +136,7 @@ TEST_F(LProjLookupTest, StopsOnceTheCountPasses31) {
     TRRMEntry entry{};
     prepareNewEntry(&entry);
     *c.count = 2;  // one pair is there already
-    parseLProj(TPString(c.key), provider, c.count, c.callback, translation);
+    parseLProj(TPString(c.key), provider, c.count, c.callback);
     EXPECT_EQ(*c.count, 32);
     Strings languages = tableStrings();
     EXPECT_EQ(std::count(languages.begin(), languages.end(), "L14"), 1);
@@ -154,12 +151,12 @@ TEST_F(LProjLookupTest, TranslationsBeyondLatin1DoNotStopTheWalk) {
   TRRMEntry entry{};
   prepareNewEntry(&entry);
   entry.message = 1;
-  addMenuItem(&entry, TPString("default"), TPString("Open"), nullptr, translation);
-  addKeyEquivalent(&entry, TPString("default"), TPString("O"), nullptr, translation);
+  addMenuItem(&entry, TPString("default"), TPString("Open"), nullptr);
+  addKeyEquivalent(&entry, TPString("default"), TPString("O"), nullptr);
   encodedMenuItems[32] = 0xDEADBEEF;
   encodedKeyEquivalents[32] = 0xDEADBEEF;
-  parseLProj(TPString("Open"), provider, &micount, addLprojMenuItemString, translation);
-  parseLProj(TPString("O"), provider, &kecount, addLprojKeyEquivString, translation);
+  parseLProj(TPString("Open"), provider, &micount, addLprojMenuItemString);
+  parseLProj(TPString("O"), provider, &kecount, addLprojKeyEquivString);
   EXPECT_EQ(micount, 2);
   EXPECT_EQ(kecount, 2);
   EXPECT_EQ(encodedMIcount, 32);
@@ -214,17 +211,26 @@ TEST_F(LProjLookupTest, CallbacksFillTheirLists) {
       {oldAddLprojKeyEquivString, u"Greek", u"\u0391", {}, {}, {}, {}, {}},
   };
   for (const Case& c : cases) {
-    TearDown();
-    SetUp();
-    TRRMEntry entry{};
-    prepareNewEntry(&entry);
-    c.callback(TPString(c.language), TPString(c.text));
-    std::string label = TPString(c.language).displayBytes() + " / " + TPString(c.text).displayBytes();
-    EXPECT_EQ(tableStrings(), c.inserted) << label;
-    EXPECT_EQ(titles(encodedMenuItems, encodedMIcount), c.encodedTitles) << label;
-    EXPECT_EQ(titles(menuItems, micount), c.plainTitles) << label;
-    EXPECT_EQ(keys(encodedKeyEquivalents, encodedKEcount), c.encodedKeys) << label;
-    EXPECT_EQ(keys(keyEquivalents, kecount), c.plainKeys) << label;
+    // A translation comes in the width of its strings file's text: UTF-16,
+    // or one byte per character where that holds it. Both fill alike.
+    const TPString wide(c.text);
+    const std::optional<std::string> oneByte = wide.dataUsingEncoding(TPISOLatin1StringEncoding);
+    std::vector<TPTextView> forms{wide};
+    if (oneByte) forms.emplace_back(std::string_view(*oneByte));
+    for (TPTextView text : forms) {
+      TearDown();
+      SetUp();
+      TRRMEntry entry{};
+      prepareNewEntry(&entry);
+      c.callback(TPString(c.language), text);
+      std::string label = TPString(c.language).displayBytes() + " / " + wide.displayBytes() +
+                          (text.isWide() ? " (UTF-16)" : " (one byte)");
+      EXPECT_EQ(tableStrings(), c.inserted) << label;
+      EXPECT_EQ(titles(encodedMenuItems, encodedMIcount), c.encodedTitles) << label;
+      EXPECT_EQ(titles(menuItems, micount), c.plainTitles) << label;
+      EXPECT_EQ(keys(encodedKeyEquivalents, encodedKEcount), c.encodedKeys) << label;
+      EXPECT_EQ(keys(keyEquivalents, kecount), c.plainKeys) << label;
+    }
   }
 }
 
@@ -242,12 +248,12 @@ TEST_F(LProjLookupTest, KeptStringsGiveTheSameCallsAsFreshReads) {
       {mixed, "Missing"}, {numbered, "O"},  {numbered, "O"},    {mixed, "Close"},
   };
   int32_t count = 0;
-  for (const auto& [provider, key] : lookups) parseLProj(TPString(key), provider, &count, record, translation);
+  for (const auto& [provider, key] : lookups) parseLProj(TPString(key), provider, &count, record);
   Calls kept = recorded;
   recorded.clear();
   for (const auto& [provider, key] : lookups) {
     resetMenuText();
-    parseLProj(TPString(key), provider, &count, record, translation);
+    parseLProj(TPString(key), provider, &count, record);
   }
   EXPECT_EQ(recorded, kept);
   EXPECT_EQ(kept.size(), 5u + 1 + 3 + 5 + 3 + 3 + 1);
@@ -263,18 +269,18 @@ TEST_F(LProjLookupTest, HoldingDirectoryIsKeptWhileItsBundlesAreRead) {
   tree_.write("Other/Es.lproj/ServicesMenu.strings", "\"Open\" = \"Abrir\";");
   TPString services = dir("Services");
   int32_t count = 0;
-  parseLProj("Open", services, &count, record, translation);
+  parseLProj("Open", services, &count, record);
   tree_.write("Services/Fr.lproj/ServicesMenu.strings", "\"Open\" = \"changed\";");
-  parseLProj("Open", dir("Services/A.app"), &count, record, translation);
-  parseLProj("Open", dir("Services/B.app"), &count, record, translation);
-  parseLProj("Open", services, &count, record, translation);
+  parseLProj("Open", dir("Services/A.app"), &count, record);
+  parseLProj("Open", dir("Services/B.app"), &count, record);
+  parseLProj("Open", services, &count, record);
   // "Services.app" is beside "Services", not inside it.
   tree_.write("Services.app/Ru.lproj/ServicesMenu.strings", "\"Open\" = \"Otkryt\";");
-  parseLProj("Open", dir("Services.app"), &count, record, translation);
-  parseLProj("Open", services, &count, record, translation);
-  parseLProj("Open", dir("Other"), &count, record, translation);
+  parseLProj("Open", dir("Services.app"), &count, record);
+  parseLProj("Open", services, &count, record);
+  parseLProj("Open", dir("Other"), &count, record);
   tree_.write("Services/Fr.lproj/ServicesMenu.strings", "\"Open\" = \"again\";");
-  parseLProj("Open", services, &count, record, translation);
+  parseLProj("Open", services, &count, record);
   EXPECT_EQ(recorded, (Calls{{"Fr", "Ouvrir"},
                              {"De", "Offnen"},
                              {"It", "Aprire"},
@@ -302,22 +308,22 @@ TEST_F(LProjLookupTest, NotedListingServesItsDirectoryOnly) {
   std::erase_if(*listed, [](const TPDirectoryEntry& entry) { return entry.name == TPString("It.lproj"); });
   noteDirectoryListing(services, *listed);
   int32_t count = 0;
-  parseLProj("Open", services, &count, record, translation);
-  parseLProj("Open", dir("Other"), &count, record, translation);
+  parseLProj("Open", services, &count, record);
+  parseLProj("Open", dir("Other"), &count, record);
   EXPECT_EQ(recorded, (Calls{{"De", "Offnen"}, {"Fr", "Ouvrir"}, {"Es", "Abrir"}}));
   recorded.clear();
   resetMenuText();
-  parseLProj("Open", services, &count, record, translation);
+  parseLProj("Open", services, &count, record);
   EXPECT_EQ(recorded, (Calls{{"De", "Offnen"}, {"Fr", "Ouvrir"}, {"It", "Aprire"}}));
 }
 
 TEST_F(LProjLookupTest, ResetForgetsKeptStrings) {
   TPString provider = numberedProvider(1, latinTranslations);
   int32_t count = 0;
-  parseLProj(TPString("Open"), provider, &count, record, translation);
+  parseLProj(TPString("Open"), provider, &count, record);
   tree_.write("Numbered.app/L00.lproj/ServicesMenu.strings", "\"Open\" = \"changed\";");
   resetMenuText();
-  parseLProj(TPString("Open"), provider, &count, record, translation);
+  parseLProj(TPString("Open"), provider, &count, record);
   EXPECT_EQ(recorded, (Calls{{"L00", "Open a"}, {"L00", "changed"}}));
 }
 

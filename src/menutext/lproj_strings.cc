@@ -93,7 +93,7 @@ TPObjectRef readStringsFile(const TPString& path, ReadTables& read) {
     if (auto done = read.find(file->identity()); done != read.end()) return done->second.table;
     TPObjectRef table;
     try {
-      std::optional<TPString> text = TPStringWithContentsOfRegularFile(*file);
+      std::optional<TPText> text = TPTextWithContentsOfRegularFile(*file);
       if (text) table = TPPropertyListFromStringsFileFormat(std::move(*text));
     } catch (const TPReadFailure&) {
       throw;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,8 +16,17 @@
 
 namespace {
 
-// The string each translation is handed over in, as a route owns one.
-TPString translation;
+// Text as a property list hands it over: UTF-16, or (not wide) one byte per
+// character, written into bytes, where that holds it.
+TPTextView inWidth(std::u16string_view units, bool wide, std::string& bytes) {
+  if (!wide) {
+    if (std::optional<std::string> oneByte = TPString(std::u16string(units)).dataUsingEncoding(TPISOLatin1StringEncoding)) {
+      bytes = std::move(*oneByte);
+      return std::string_view(bytes);
+    }
+  }
+  return units;
+}
 
 using Titles = std::vector<std::pair<std::string, std::string>>;
 using Keys = std::vector<std::pair<std::string, uint32_t>>;
@@ -159,17 +170,23 @@ TEST_F(MenuStringsTest, AddsTitlesInPlainAndEncodedForm) {
       {u"French", u"", 1, true, {}, {}, {}},
   };
   for (const Case& c : cases) {
-    TearDown();
-    SetUp();
-    TRRMEntry entry{};
-    prepareNewEntry(&entry);
-    entry.message = c.message;
-    addMenuItem(&entry, TPString(c.language), TPString(c.title), c.withProvider ? provider() : nullptr, translation);
-    std::string label = TPString(c.language).displayBytes() + " / " + TPString(c.title).displayBytes();
-    EXPECT_EQ(tableStrings(), c.inserted) << label;
-    EXPECT_EQ(titles(encodedMenuItems, encodedMIcount), c.encoded) << label;
-    EXPECT_EQ(titles(menuItems, micount), c.plain) << label;
-    EXPECT_EQ(kecount + encodedKEcount, 0) << label;
+    for (bool wide : {true, false}) {
+      TearDown();
+      SetUp();
+      TRRMEntry entry{};
+      prepareNewEntry(&entry);
+      entry.message = c.message;
+      std::string languageBytes;
+      std::string titleBytes;
+      addMenuItem(&entry, inWidth(c.language, wide, languageBytes), inWidth(c.title, wide, titleBytes),
+                  c.withProvider ? provider() : nullptr);
+      std::string label = TPString(c.language).displayBytes() + " / " + TPString(c.title).displayBytes() +
+                          (wide ? " (UTF-16)" : " (one byte)");
+      EXPECT_EQ(tableStrings(), c.inserted) << label;
+      EXPECT_EQ(titles(encodedMenuItems, encodedMIcount), c.encoded) << label;
+      EXPECT_EQ(titles(menuItems, micount), c.plain) << label;
+      EXPECT_EQ(kecount + encodedKEcount, 0) << label;
+    }
   }
 }
 
@@ -200,16 +217,22 @@ TEST_F(MenuStringsTest, AddsKeyCharactersAsBytesOrCodes) {
       {u"", u"F", true, {"English", "Greek"}, {{"English", 'E'}, {"Greek", 0x3A6}}, {{"English", 'E'}}},
   };
   for (const Case& c : cases) {
-    TearDown();
-    SetUp();
-    TRRMEntry entry{};
-    prepareNewEntry(&entry);
-    addKeyEquivalent(&entry, TPString(c.language), TPString(c.key), c.withProvider ? provider() : nullptr, translation);
-    std::string label = TPString(c.language).displayBytes() + " / " + TPString(c.key).displayBytes();
-    EXPECT_EQ(tableStrings(), c.inserted) << label;
-    EXPECT_EQ(keys(encodedKeyEquivalents, encodedKEcount), c.encoded) << label;
-    EXPECT_EQ(keys(keyEquivalents, kecount), c.plain) << label;
-    EXPECT_EQ(micount + encodedMIcount, 0) << label;
+    for (bool wide : {true, false}) {
+      TearDown();
+      SetUp();
+      TRRMEntry entry{};
+      prepareNewEntry(&entry);
+      std::string languageBytes;
+      std::string keyBytes;
+      addKeyEquivalent(&entry, inWidth(c.language, wide, languageBytes), inWidth(c.key, wide, keyBytes),
+                       c.withProvider ? provider() : nullptr);
+      std::string label = TPString(c.language).displayBytes() + " / " + TPString(c.key).displayBytes() +
+                          (wide ? " (UTF-16)" : " (one byte)");
+      EXPECT_EQ(tableStrings(), c.inserted) << label;
+      EXPECT_EQ(keys(encodedKeyEquivalents, encodedKEcount), c.encoded) << label;
+      EXPECT_EQ(keys(keyEquivalents, kecount), c.plain) << label;
+      EXPECT_EQ(micount + encodedMIcount, 0) << label;
+    }
   }
 }
 
@@ -217,10 +240,10 @@ TEST_F(MenuStringsTest, CallsAccumulateInCallOrder) {
   TRRMEntry entry{};
   prepareNewEntry(&entry);
   entry.message = 1;
-  addMenuItem(&entry, TPString("default"), TPString("Mail Selection"), provider(), translation);
-  addMenuItem(&entry, TPString("French"), TPString("Courrier"), provider(), translation);
-  addKeyEquivalent(&entry, TPString("default"), TPString("M"), provider(), translation);
-  addKeyEquivalent(&entry, TPString("French"), TPString("F"), provider(), translation);
+  addMenuItem(&entry, TPString("default"), TPString("Mail Selection"), provider());
+  addMenuItem(&entry, TPString("French"), TPString("Courrier"), provider());
+  addKeyEquivalent(&entry, TPString("default"), TPString("M"), provider());
+  addKeyEquivalent(&entry, TPString("French"), TPString("F"), provider());
   EXPECT_EQ(tableStrings(), (Strings{"Mail Selection", "default", "Courrier", "french", "English", "Greek"}));
   EXPECT_EQ(titles(menuItems, micount), (Titles{{"default", "Mail Selection"}, {"french", "Courrier"}}));
   EXPECT_EQ(keys(keyEquivalents, kecount), (Keys{{"default", 'M'}, {"french", 'F'}, {"English", 'E'}}));
@@ -239,8 +262,8 @@ TEST_F(MenuStringsTest, FullEncodedListsDropFurtherPairs) {
     std::string name = "L";
     name += std::to_string(i);
     TPString language = TPString::stringWithCString(name);
-    addMenuItem(&entry, language, TPString(u"\u03b1"), nullptr, translation);
-    addKeyEquivalent(&entry, language, TPString(u"\u03b2"), nullptr, translation);
+    addMenuItem(&entry, language, TPString(u"\u03b1"), nullptr);
+    addKeyEquivalent(&entry, language, TPString(u"\u03b2"), nullptr);
   }
   EXPECT_EQ(micount, 0);
   EXPECT_EQ(kecount, 0);
@@ -263,13 +286,13 @@ TEST_F(MenuStringsTest, LanguagesWrittenAgainGiveTheSameString) {
     prepareNewEntry(&entry);
     if (run == 1) str("taken first");  // the strings of this run lie elsewhere
     for (const char16_t* language : {u"French", u"French", u" FRENCH\t", u"French", u"Greek", u"Greek"}) {
-      addMenuItem(&entry, TPString(language), TPString("Mail"), nullptr, translation);
+      addMenuItem(&entry, TPString(language), TPString("Mail"), nullptr);
     }
     std::vector<std::pair<std::string, std::string>> expected(4, {"french", "Mail"});
     expected.insert(expected.end(), 2, {"greek", "Mail"});
     EXPECT_EQ(titles(menuItems, micount), expected) << "run " << run;
     for (int i = 0; i < 2; ++i) {
-      EXPECT_THROW(addMenuItem(&entry, TPString(u"\u0395\u03bb"), TPString("Mail"), nullptr, translation), TPException);
+      EXPECT_THROW(addMenuItem(&entry, TPString(u"\u0395\u03bb"), TPString("Mail"), nullptr), TPException);
     }
   }
 }
@@ -279,9 +302,9 @@ TEST_F(MenuStringsTest, LanguagesWrittenAgainGiveTheSameString) {
 TEST_F(MenuStringsTest, LanguageBeyondLatin1Raises) {
   TRRMEntry entry{};
   prepareNewEntry(&entry);
-  EXPECT_THROW(addMenuItem(&entry, TPString(u"\u0395\u03bb"), TPString("Mail Selection"), provider(), translation),
+  EXPECT_THROW(addMenuItem(&entry, TPString(u"\u0395\u03bb"), TPString("Mail Selection"), provider()),
                TPException);
-  EXPECT_THROW(addKeyEquivalent(&entry, TPString(u"\u0395\u03bb"), TPString("M"), provider(), translation),
+  EXPECT_THROW(addKeyEquivalent(&entry, TPString(u"\u0395\u03bb"), TPString("M"), provider()),
                TPException);
   EXPECT_EQ(tableStrings(), (Strings{"Mail Selection"}));
   EXPECT_EQ(micount + encodedMIcount + kecount + encodedKEcount, 0);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/tp_string.h"
+#include "platform/tp_text.h"
 
 /// The longest text normalised; a longer one is taken as it stands.
 inline constexpr std::size_t strippedLengthLimit = 127;
@@ -16,7 +17,7 @@ inline constexpr std::size_t strippedLengthLimit = 127;
 TPString stripString(const TPString& text);
 /// The same for the characters of a text that is no string object (a
 /// property-list key, read where the list holds it).
-TPString stripString(std::u16string_view text);
+TPString stripString(TPTextView text);
 /// The same written into buffer, whose memory the next text uses again; the
-/// result views buffer, or text itself when text is longer than 127.
-std::u16string_view stripStringInto(std::u16string_view text, std::u16string& buffer);
+/// result views buffer.
+std::u16string_view stripStringInto(TPTextView text, std::u16string& buffer);

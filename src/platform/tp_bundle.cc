@@ -12,7 +12,7 @@ namespace {
 // file too large to read raises (TPFileTooLargeException): the provider is
 // skipped with a message rather than read without its Info.plist.
 TPObjectRef dictionaryAtPath(const TPString& path) {
-  std::optional<TPString> text = TPStringWithContentsOfFile(path);
+  std::optional<TPText> text = TPTextWithContentsOfFile(path);
   if (!text) return std::nullopt;
   try {
     TPObject value = TPPropertyListFromString(std::move(*text));

@@ -23,14 +23,14 @@ void TPObject::doesNotRespond(const char* message) const {
   TPRaise(TPInvalidArgumentException, TPStringWithFormat("%s does not respond to %s", className(), message));
 }
 
-std::u16string_view TPObject::units() const {
+TPTextView TPObject::text() const {
   if (!isString()) doesNotRespond("a string message");
-  return arena_->units(node_);
+  return arena_->characters(node_);
 }
 
 std::string TPObject::cString() const {
   std::string bytes;
-  TPString::cStringInto(units(), bytes);
+  cStringInto(bytes);
   return bytes;
 }
 
@@ -45,7 +45,7 @@ std::size_t TPObject::count() const {
   return arena_->nodes[node_].low();
 }
 
-TPObjectRef TPObject::objectForKey(std::u16string_view key) const {
+TPObjectRef TPObject::objectForKey(TPTextView key) const {
   if (!isDictionary()) doesNotRespond("objectForKey:");
   uint32_t found = arena_->findKey(node_, node_ + arena_->span(node_), key);
   if (found == 0) return std::nullopt;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Property-list values: strings, data, arrays and dictionaries, immutable
 // once parsed. A value is a small handle on the arena of the list it came
-// from, which it keeps alive; a string's units are read where the arena
-// holds them. Asking a value for what its class does not answer (the C
+// from, which it keeps alive; a string's characters are read where the
+// arena holds them, in the width of its text. Asking a value for what its class does not answer (the C
 // string of an array, say) raises TPInvalidArgumentException.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/tp_string.h"
+#include "platform/tp_text.h"
 
 struct TPPlistArena;
 class TPObject;
@@ -39,11 +40,11 @@ class TPObject {
   const char* className() const;
 
   /// String messages sent to any value: raise unless it is a string.
-  std::u16string_view units() const;
-  TPString stringValue() const { return TPString(std::u16string(units())); }
+  TPTextView text() const;
+  TPString stringValue() const { return TPString().assign(text()); }
   std::string cString() const;
   /// cString written into buffer, whose memory is used again; returns its C string.
-  const char* cStringInto(std::string& buffer) const { return TPString::cStringInto(units(), buffer); }
+  const char* cStringInto(std::string& buffer) const { return text().cStringInto(buffer); }
   int32_t intValue() const { return stringValue().intValue(); }
 
   /// The bytes of a data value; raises for another class.
@@ -53,8 +54,7 @@ class TPObject {
   /// strings and data.
   std::size_t count() const;
   /// The value for key in a dictionary, or none; raises for another class.
-  TPObjectRef objectForKey(std::u16string_view key) const;
-  TPObjectRef objectForKey(const TPString& key) const { return objectForKey(std::u16string_view(key.units())); }
+  TPObjectRef objectForKey(TPTextView key) const;
 
   /// Collections answer objectEnumerator: an array its elements, a
   /// dictionary its values.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/tp_plist_arena.h"
 
+#include <algorithm>
 #include <cstring>
-#include <functional>
 
 void TPPlistNodes::grow() {
   if (blocks_.empty()) {
@@ -28,18 +28,10 @@ namespace {
 // TPPlistIndexedPairs pairs, at most half full.
 constexpr std::size_t kFirstIndexSlots = 64;
 
-std::size_t hashOf(std::u16string_view key) { return std::hash<std::u16string_view>()(key); }
-
-// Equality by one memory comparison: the character-wise comparison of
-// char16_t views is a loop, and keys of one file share long beginnings.
-bool sameUnits(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
-}
-
 // Inserts keyNode into slots, which has a free slot.
 void place(const TPPlistArena& arena, std::vector<uint32_t>& slots, uint32_t keyNode) {
   std::size_t mask = slots.size() - 1;
-  for (std::size_t at = hashOf(arena.units(keyNode)) & mask;; at = (at + 1) & mask) {
+  for (std::size_t at = TPTextHash(arena.characters(keyNode)) & mask;; at = (at + 1) & mask) {
     if (slots[at] == 0) {
       slots[at] = keyNode + 1;
       return;
@@ -48,12 +40,6 @@ void place(const TPPlistArena& arena, std::vector<uint32_t>& slots, uint32_t key
 }
 
 }  // namespace
-
-std::u16string_view TPPlistArena::units(const TPPlistNode& n) const {
-  const std::u16string_view source =
-      n.kind() == TPPlistKind::textString ? std::u16string_view(text.units()) : std::u16string_view(ownUnits);
-  return source.substr(n.value, n.low());
-}
 
 uint32_t TPPlistArena::span(uint32_t node) const {
   const TPPlistNode& n = nodes[node];
@@ -72,21 +58,36 @@ uint32_t TPPlistArena::nextPair(uint32_t node, uint32_t end) const {
   return node;
 }
 
-uint32_t TPPlistArena::findKey(uint32_t dictionary, uint32_t end, std::u16string_view key) const {
+uint32_t TPPlistArena::findKey(uint32_t dictionary, uint32_t end, TPTextView key) const {
+  // A wide key looked up in one-byte text (a literal name, say) is narrowed
+  // once, where short enough for the stack: each key it meets is then one
+  // memory comparison.
+  char narrowed[256];
+  if (!text.wide) key = key.narrowedInto(narrowed);
   if (nodes[dictionary].kind() == TPPlistKind::indexedDictionary) {
     const std::vector<uint32_t>& slots = indexes.at(dictionary).slots;
     std::size_t mask = slots.size() - 1;
-    for (std::size_t at = hashOf(key) & mask; slots[at] != 0; at = (at + 1) & mask) {
-      if (sameUnits(units(slots[at] - 1), key)) return slots[at] - 1;
+    for (std::size_t at = TPTextHash(key) & mask; slots[at] != 0; at = (at + 1) & mask) {
+      if (characters(slots[at] - 1) == key) return slots[at] - 1;
     }
     return 0;
   }
   // Every key is looked at once: its length first, which tells most keys
-  // apart without reading their texts.
+  // apart without reading their texts. A key in the text, of the width of
+  // the key sought, is one memory comparison where it stands.
+  const std::size_t unitSize = text.wide ? sizeof(char16_t) : 1;
+  const bool sameWidth = key.isWide() == text.wide;
+  const char* textBytes = text.wide ? reinterpret_cast<const char*>(text.units.data()) : text.latin1.data();
+  const void* keyBytes = key.isWide() ? static_cast<const void*>(key.units().data()) : key.latin1().data();
+  const std::size_t keyLength = key.length();
   for (uint32_t pair = dictionary + 1; pair < end; pair += 1 + span(pair + 1)) {
     const TPPlistNode& node = nodes[pair];
-    if (node.kind() == TPPlistKind::repeatedKey || node.low() != key.size()) continue;
-    if (sameUnits(units(node), key)) return pair;
+    if (node.kind() == TPPlistKind::repeatedKey || node.low() != keyLength) continue;
+    if (sameWidth && node.kind() == TPPlistKind::textString) {
+      if (std::memcmp(textBytes + node.value * unitSize, keyBytes, keyLength * unitSize) == 0) return pair;
+    } else if (characters(node) == key) {
+      return pair;
+    }
   }
   return 0;
 }

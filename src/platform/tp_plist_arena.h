@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The values of one parsed property list, kept together: the parsed text,
-// whose strings without escapes are read where they stand; the unescaped
+// The values of one parsed property list, kept together: the parsed text
+// (one byte per character, or UTF-16 when it needs more), whose strings
+// without escapes are read where they stand; the unescaped
 // strings and data bytes in one buffer each; and one 8-byte node per value
 // in document order (a collection's node comes before its members' and
 // knows how many nodes its members take). Memory stays proportional to the
@@ -15,10 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/tp_string.h"
+#include "platform/tp_text.h"
 
 enum class TPPlistKind : uint32_t {
-  textString,         // units in the text: offset, length
+  textString,         // characters in the text: offset, length
   ownString,          // units in ownUnits: offset, length
   data,               // bytes in dataBytes: offset, length
   array,              // count elements; span = nodes of the array and its members
@@ -92,15 +93,18 @@ struct TPPlistKeyIndex {
 };
 
 struct TPPlistArena {
-  TPString text;
+  TPText text;
   std::u16string ownUnits;
   std::vector<uint8_t> dataBytes;
   TPPlistNodes nodes;
   std::unordered_map<uint32_t, TPPlistKeyIndex> indexes;  // by the dictionary's node
 
-  /// The units of the string at node, or of a string node not yet placed.
-  std::u16string_view units(uint32_t node) const { return units(nodes[node]); }
-  std::u16string_view units(const TPPlistNode& node) const;
+  /// The characters of the string at node, or of a string node not yet placed.
+  TPTextView characters(uint32_t node) const { return characters(nodes[node]); }
+  TPTextView characters(const TPPlistNode& node) const {
+    if (node.kind() == TPPlistKind::textString) return text.view().substr(node.value, node.low());
+    return std::u16string_view(ownUnits).substr(node.value, node.low());
+  }
   /// The nodes that the value at node takes, members included.
   uint32_t span(uint32_t node) const;
   /// The value in force at node: itself, or where a repeated key put it.
@@ -109,7 +113,7 @@ struct TPPlistArena {
   /// The first key node whose text is key among the pairs of the
   /// dictionary at node that lie before end; 0 when there is none (never a
   /// key's number: node 0 is the top-level value).
-  uint32_t findKey(uint32_t dictionary, uint32_t end, std::u16string_view key) const;
+  uint32_t findKey(uint32_t dictionary, uint32_t end, TPTextView key) const;
   /// Makes an index for the dictionary's pairs before end; later keys go
   /// in with indexKey.
   void buildIndex(uint32_t dictionary, uint32_t end);

@@ -8,6 +8,7 @@
 
 #include "platform/tp_exception.h"
 #include "platform/tp_format.h"
+#include "platform/tp_latin1.h"
 
 namespace {
 
@@ -29,18 +30,20 @@ bool TPIsUnquotedStringCharacter(char16_t c) {
   return c == u'_' || c == u'$' || c == u'+' || c == u'/' || c == u':' || c == u'.' || c == u'-';
 }
 
-void TPPlistScanner::skipBlanksAndComments() {
+template <typename Char>
+void TPPlistScanner<Char>::skipBlanksAndComments() {
   while (pos < text.size()) {
-    char16_t c = text[pos];
+    char16_t c = at(pos);
     if (isBlank(c)) {
       ++pos;
-    } else if (c == u'/' && pos + 1 < text.size() && text[pos + 1] == u'/') {
+    } else if (c == u'/' && pos + 1 < text.size() && at(pos + 1) == u'/') {
       pos += 2;
-      while (pos < text.size() && text[pos] != u'\n' && text[pos] != u'\r') ++pos;
-    } else if (c == u'/' && pos + 1 < text.size() && text[pos + 1] == u'*') {
+      while (pos < text.size() && at(pos) != u'\n' && at(pos) != u'\r') ++pos;
+    } else if (c == u'/' && pos + 1 < text.size() && at(pos + 1) == u'*') {
       std::size_t start = pos;
-      std::size_t close = text.find(u"*/", pos + 2);
-      if (close == std::u16string_view::npos) fail(start, "unterminated comment");
+      const Char closing[] = {Char('*'), Char('/')};
+      std::size_t close = text.find(std::basic_string_view<Char>(closing, 2), pos + 2);
+      if (close == std::basic_string_view<Char>::npos) fail(start, "unterminated comment");
       pos = close + 2;
     } else {
       return;
@@ -54,14 +57,23 @@ TPPlistNode stringNode(TPPlistKind kind, std::size_t offset, std::size_t length)
   return TPPlistNode::make(kind, static_cast<uint32_t>(length), static_cast<uint32_t>(offset));
 }
 
+void appendUnits(std::u16string& units, std::u16string_view run) { units.append(run); }
+
+void appendUnits(std::u16string& units, std::string_view run) {
+  std::size_t at = units.size();
+  units.resize(at + run.size());
+  TPWidenLatin1(reinterpret_cast<const unsigned char*>(run.data()), units.data() + at, run.size());
+}
+
 }  // namespace
 
-TPPlistNode TPPlistScanner::quotedString() {
+template <typename Char>
+TPPlistNode TPPlistScanner<Char>::quotedString() {
   std::size_t start = pos++;
   // Most strings have no escape: they are read where they stand.
   std::size_t run = pos;
-  while (run < text.size() && text[run] != u'"' && text[run] != u'\\') ++run;
-  if (run < text.size() && text[run] == u'"') {
+  while (run < text.size() && text[run] != Char('"') && text[run] != Char('\\')) ++run;
+  if (run < text.size() && text[run] == Char('"')) {
     std::size_t first = pos;
     pos = run + 1;
     return stringNode(TPPlistKind::textString, first, run - first);
@@ -74,15 +86,15 @@ TPPlistNode TPPlistScanner::quotedString() {
   while (pos < text.size()) {
     // Take each run up to a quote or a backslash in one piece.
     run = pos;
-    while (run < text.size() && text[run] != u'"' && text[run] != u'\\') ++run;
-    units.append(text.substr(pos, run - pos));
+    while (run < text.size() && text[run] != Char('"') && text[run] != Char('\\')) ++run;
+    appendUnits(units, text.substr(pos, run - pos));
     pos = run;
     if (pos >= text.size()) break;
-    char16_t c = text[pos++];
+    char16_t c = at(pos++);
     if (c == u'"') return stringNode(TPPlistKind::ownString, first, units.size() - first);
     if (pos >= text.size()) break;
     std::size_t escape = pos - 1;
-    c = text[pos++];
+    c = at(pos++);
     switch (c) {
       case u'a':
         units.push_back(u'\a');
@@ -108,7 +120,7 @@ TPPlistNode TPPlistScanner::quotedString() {
       case u'U': {
         unsigned value = 0;
         for (int digit = 0; digit < 4; ++digit) {
-          int v = pos < text.size() ? hexValue(text[pos]) : -1;
+          int v = pos < text.size() ? hexValue(at(pos)) : -1;
           if (v < 0) fail(escape, "\\U needs four hexadecimal digits");
           value = value << 4 | static_cast<unsigned>(v);
           ++pos;
@@ -121,8 +133,8 @@ TPPlistNode TPPlistScanner::quotedString() {
           // Up to three octal digits name one byte of the default C string
           // encoding, whose bytes are the characters of the same value.
           unsigned value = c - u'0';
-          for (int digit = 1; digit < 3 && pos < text.size() && isOctalDigit(text[pos]); ++digit) {
-            value = value * 8 + (text[pos++] - u'0');
+          for (int digit = 1; digit < 3 && pos < text.size() && isOctalDigit(at(pos)); ++digit) {
+            value = value * 8 + (at(pos++) - u'0');
           }
           if (value > 0377) fail(escape, "octal escape above \\377");
           units.push_back(static_cast<char16_t>(value));
@@ -134,13 +146,15 @@ TPPlistNode TPPlistScanner::quotedString() {
   fail(start, "unterminated string");
 }
 
-TPPlistNode TPPlistScanner::unquotedString() {
+template <typename Char>
+TPPlistNode TPPlistScanner<Char>::unquotedString() {
   std::size_t start = pos;
-  while (pos < text.size() && TPIsUnquotedStringCharacter(text[pos])) ++pos;
+  while (pos < text.size() && TPIsUnquotedStringCharacter(at(pos))) ++pos;
   return stringNode(TPPlistKind::textString, start, pos - start);
 }
 
-TPPlistNode TPPlistScanner::data() {
+template <typename Char>
+TPPlistNode TPPlistScanner<Char>::data() {
   std::size_t start = pos++;
   std::vector<uint8_t>& bytes = arena.dataBytes;
   // Two digits make a byte: half the rest of the text bounds all data to come.
@@ -148,7 +162,7 @@ TPPlistNode TPPlistScanner::data() {
   std::size_t first = bytes.size();
   int high = -1;  // the first digit of a byte still waiting for its second
   while (pos < text.size()) {
-    char16_t c = text[pos];
+    char16_t c = at(pos);
     if (c == u'>') {
       if (high >= 0) fail(start, "odd number of hexadecimal digits in data");
       ++pos;
@@ -172,21 +186,24 @@ TPPlistNode TPPlistScanner::data() {
   fail(start, "unterminated data");
 }
 
-std::size_t TPPlistScanner::lineAt(std::size_t at) const {
+template <typename Char>
+std::size_t TPPlistScanner<Char>::lineAt(std::size_t place) const {
   std::size_t line = 1;
-  for (std::size_t i = 0; i < at && i < text.size(); ++i) {
-    if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) ++line;
+  for (std::size_t i = 0; i < place && i < text.size(); ++i) {
+    if (at(i) == u'\n' || (at(i) == u'\r' && (i + 1 >= text.size() || at(i + 1) != u'\n'))) ++line;
   }
   return line;
 }
 
-void TPPlistScanner::fail(std::size_t at, std::string_view message) const {
+template <typename Char>
+void TPPlistScanner<Char>::fail(std::size_t at, std::string_view message) const {
   TPRaise(TPParseErrorException,
           TPStringWithFormat("line %lu: %s", static_cast<unsigned long>(lineAt(at)), std::string(message)));
 }
 
-void TPPlistScanner::failUnexpected() const {
-  char16_t c = text[pos];
+template <typename Char>
+void TPPlistScanner<Char>::failUnexpected() const {
+  char16_t c = peek();
   char name[16];
   if (c >= 0x21 && c < 0x7F) {
     std::snprintf(name, sizeof name, "'%c'", static_cast<char>(c));
@@ -195,3 +212,6 @@ void TPPlistScanner::failUnexpected() const {
   }
   fail(pos, std::string("unexpected character ") + name);
 }
+
+template struct TPPlistScanner<char>;
+template struct TPPlistScanner<char16_t>;

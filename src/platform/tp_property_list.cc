@@ -11,9 +11,11 @@ namespace {
 
 constexpr int kMaximumLevel = 256;
 
-void parseValue(TPPlistScanner& s, int level);
+template <typename Char>
+void parseValue(TPPlistScanner<Char>& s, int level);
 
-TPPlistNode parseKey(TPPlistScanner& s) {
+template <typename Char>
+TPPlistNode parseKey(TPPlistScanner<Char>& s) {
   char16_t c = s.peek();
   if (c == u'"') return s.quotedString();
   if (TPIsUnquotedStringCharacter(c)) return s.unquotedString();
@@ -53,7 +55,8 @@ struct ReadKey {
 
 // Before a pair: true at the dictionary's end (its closing brace, consumed,
 // or the end of a strings file's text).
-bool atDictionaryEnd(TPPlistScanner& s, char16_t closing, std::size_t open) {
+template <typename Char>
+bool atDictionaryEnd(TPPlistScanner<Char>& s, char16_t closing, std::size_t open) {
   s.skipBlanksAndComments();
   if (s.atEnd()) {
     if (closing == 0) return true;
@@ -67,7 +70,8 @@ bool atDictionaryEnd(TPPlistScanner& s, char16_t closing, std::size_t open) {
 }
 
 // The key and its "=" (or, in a strings file, its ";").
-ReadKey readKey(TPPlistScanner& s, bool stringsFile, std::size_t open) {
+template <typename Char>
+ReadKey readKey(TPPlistScanner<Char>& s, bool stringsFile, std::size_t open) {
   TPPlistNode key = parseKey(s);
   s.skipBlanksAndComments();
   if (s.atEnd()) {
@@ -85,9 +89,10 @@ ReadKey readKey(TPPlistScanner& s, bool stringsFile, std::size_t open) {
 // Parses the key's value (a lone key maps to itself) and files the pair. A
 // repeated key keeps its first place and takes its last value: in its own
 // place it leaves only a marker.
-void addPair(TPPlistScanner& s, OpenDictionary& d, const ReadKey& read, int valueLevel) {
+template <typename Char>
+void addPair(TPPlistScanner<Char>& s, OpenDictionary& d, const ReadKey& read, int valueLevel) {
   TPPlistArena& arena = s.arena;
-  uint32_t first = arena.findKey(d.node, arena.nodes.size(), arena.units(read.key));
+  uint32_t first = arena.findKey(d.node, arena.nodes.size(), arena.characters(read.key));
   uint32_t keyNode = arena.nodes.push(first == 0 ? read.key : TPPlistNode::make(TPPlistKind::repeatedKey, 0, 0));
   uint32_t value = arena.nodes.size();
   if (read.lone) {
@@ -107,7 +112,8 @@ void addPair(TPPlistScanner& s, OpenDictionary& d, const ReadKey& read, int valu
 
 // After a value: its ";" is consumed; true at the end of a strings file's
 // text. A closing brace is left for atDictionaryEnd.
-bool endsAfterValue(TPPlistScanner& s, char16_t closing, std::size_t open) {
+template <typename Char>
+bool endsAfterValue(TPPlistScanner<Char>& s, char16_t closing, std::size_t open) {
   s.skipBlanksAndComments();
   if (s.atEnd()) {
     if (closing == 0) return true;
@@ -123,7 +129,8 @@ bool endsAfterValue(TPPlistScanner& s, char16_t closing, std::size_t open) {
 
 // Pairs up to the closing brace, or, for a strings file (closing 0), to the
 // end of the text. The values are at level valueLevel.
-void parsePairs(TPPlistScanner& s, char16_t closing, std::size_t open, int valueLevel) {
+template <typename Char>
+void parsePairs(TPPlistScanner<Char>& s, char16_t closing, std::size_t open, int valueLevel) {
   TPPlistArena& arena = s.arena;
   OpenDictionary d{arena.nodes.push(TPPlistNode::make(TPPlistKind::dictionary, 0, 0))};
   const bool stringsFile = closing == 0;
@@ -135,7 +142,8 @@ void parsePairs(TPPlistScanner& s, char16_t closing, std::size_t open, int value
   arena.nodes[d.node] = TPPlistNode::make(arena.nodes[d.node].kind(), d.count, arena.nodes.size() - d.node);
 }
 
-void parseArray(TPPlistScanner& s, int valueLevel) {
+template <typename Char>
+void parseArray(TPPlistScanner<Char>& s, int valueLevel) {
   TPPlistArena& arena = s.arena;
   std::size_t open = s.pos++;
   const uint32_t array = arena.nodes.push(TPPlistNode::make(TPPlistKind::array, 0, 0));
@@ -161,7 +169,8 @@ void parseArray(TPPlistScanner& s, int valueLevel) {
   }
 }
 
-void parseValue(TPPlistScanner& s, int level) {
+template <typename Char>
+void parseValue(TPPlistScanner<Char>& s, int level) {
   s.skipBlanksAndComments();
   if (s.atEnd()) s.fail(s.pos, "unexpected end of text");
   if (level > kMaximumLevel) s.fail(s.pos, "nesting deeper than 256 levels");
@@ -182,30 +191,40 @@ void parseValue(TPPlistScanner& s, int level) {
   }
 }
 
-// An arena that holds text, and a scanner over it.
-std::shared_ptr<TPPlistArena> arenaFor(TPString text) {
+// Parses the text, as a property list or as a strings file, into a new
+// arena with the scanner of its width.
+TPObject parseText(TPText text, bool stringsFile) {
   auto arena = std::make_shared<TPPlistArena>();
   arena->text = std::move(text);
   if (arena->text.length() > TPPlistMaximumTextLength) {
-    TPPlistScanner{std::u16string_view(), *arena}.fail(0, "text too long for a property list");
+    TPPlistScanner<char>{std::string_view(), *arena}.fail(0, "text too long for a property list");
   }
-  return arena;
+  auto parse = [stringsFile](auto& s) {
+    if (stringsFile) return parsePairs(s, 0, 0, 2);
+    parseValue(s, 1);
+    s.skipBlanksAndComments();
+    if (!s.atEnd()) s.fail(s.pos, "unexpected text after the property list");
+  };
+  if (arena->text.wide) {
+    TPPlistScanner<char16_t> s{arena->text.units, *arena};
+    parse(s);
+  } else {
+    TPPlistScanner<char> s{arena->text.latin1, *arena};
+    parse(s);
+  }
+  return TPPlistRoot(std::move(arena));
 }
 
 }  // namespace
 
-TPObject TPPropertyListFromString(TPString text) {
-  std::shared_ptr<TPPlistArena> arena = arenaFor(std::move(text));
-  TPPlistScanner s{arena->text.units(), *arena};
-  parseValue(s, 1);
-  s.skipBlanksAndComments();
-  if (!s.atEnd()) s.fail(s.pos, "unexpected text after the property list");
-  return TPPlistRoot(std::move(arena));
+TPObject TPPropertyListFromString(TPText text) { return parseText(std::move(text), false); }
+
+TPObject TPPropertyListFromString(const TPString& text) {
+  return TPPropertyListFromString(TPText::fromUnits(text.units()));
 }
 
-TPObject TPPropertyListFromStringsFileFormat(TPString text) {
-  std::shared_ptr<TPPlistArena> arena = arenaFor(std::move(text));
-  TPPlistScanner s{arena->text.units(), *arena};
-  parsePairs(s, 0, 0, 2);
-  return TPPlistRoot(std::move(arena));
+TPObject TPPropertyListFromStringsFileFormat(TPText text) { return parseText(std::move(text), true); }
+
+TPObject TPPropertyListFromStringsFileFormat(const TPString& text) {
+  return TPPropertyListFromStringsFileFormat(TPText::fromUnits(text.units()));
 }

@@ -17,15 +17,19 @@
 
 #include "platform/tp_object.h"
 #include "platform/tp_string.h"
+#include "platform/tp_text.h"
 
 /// Parses text as one property list (string, data, array or dictionary).
 /// Raises TPParseErrorException, with the line number in its reason, for
 /// malformed text, nesting deeper than 256 levels or trailing input.
 /// The values keep the text; pass it as an rvalue to spare a copy.
-TPObject TPPropertyListFromString(TPString text);
+TPObject TPPropertyListFromString(TPText text);
+/// The same for a string's characters, kept one byte each when they fit.
+TPObject TPPropertyListFromString(const TPString& text);
 
 /// Parses text as a strings file ("key" = "value"; pairs, no braces) into a
 /// dictionary. "key"; alone maps the key to itself; the last ";" may be left
 /// out after a value, not after a lone key; an empty text is an empty
 /// dictionary. Raises TPParseErrorException like TPPropertyListFromString.
-TPObject TPPropertyListFromStringsFileFormat(TPString text);
+TPObject TPPropertyListFromStringsFileFormat(TPText text);
+TPObject TPPropertyListFromStringsFileFormat(const TPString& text);

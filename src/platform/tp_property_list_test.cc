@@ -22,7 +22,9 @@ std::string render(const TPObject& value) {
   std::string out;
   if (value.isString()) {
     out += '"';
-    for (char16_t c : value.units()) {
+    TPTextView text = value.text();
+    for (std::size_t i = 0; i < text.length(); ++i) {
+      char16_t c = text[i];
       if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
         out += static_cast<char>(c);
       } else {
@@ -53,7 +55,7 @@ std::string render(const TPObject& value) {
       out += render(pair.key) + "=" + render(pair.value) + ";";
       ++pairs;
       // Looking the key up finds the value the enumeration gives.
-      TPObjectRef found = value.objectForKey(pair.key.units());
+      TPObjectRef found = value.objectForKey(pair.key.text());
       EXPECT_TRUE(found && render(*found) == render(pair.value)) << render(pair.key);
     }
     EXPECT_EQ(pairs, value.count());
@@ -64,19 +66,36 @@ std::string render(const TPObject& value) {
 
 TPString latin1(const std::string& bytes) { return TPString::stringWithCString(bytes); }
 
-// The reason of the parse error text raises, or "" when it parses.
+// Text is parsed in the width a file gives it: one byte per character, or
+// UTF-16 when a character needs more. Every case is parsed in both widths,
+// which must agree.
+TPObject parse(const TPString& text, bool stringsFile, bool wide) {
+  TPText parsed = wide ? TPText{{}, text.units(), true} : TPText::fromUnits(text.units());
+  return stringsFile ? TPPropertyListFromStringsFileFormat(std::move(parsed))
+                     : TPPropertyListFromString(std::move(parsed));
+}
+
+// The rendering of text parsed in both widths.
+std::string rendered(const TPString& text, bool stringsFile = false) {
+  std::string narrow = render(parse(text, stringsFile, false));
+  EXPECT_EQ(render(parse(text, stringsFile, true)), narrow);
+  return narrow;
+}
+
+// The reason of the parse error text raises in both widths, or "" when it
+// parses.
 std::string parseError(const TPString& text, bool stringsFile = false) {
-  try {
-    if (stringsFile) {
-      TPPropertyListFromStringsFileFormat(text);
-    } else {
-      TPPropertyListFromString(text);
+  std::string reasons[2];
+  for (bool wide : {false, true}) {
+    try {
+      parse(text, stringsFile, wide);
+    } catch (const TPException& e) {
+      EXPECT_EQ(e.name(), TPString("TPParseErrorException"));
+      reasons[wide] = e.reason().cString();
     }
-  } catch (const TPException& e) {
-    EXPECT_EQ(e.name(), TPString("TPParseErrorException"));
-    return e.reason().cString();
   }
-  return "";
+  EXPECT_EQ(reasons[true], reasons[false]);
+  return reasons[false];
 }
 
 struct Parsed {
@@ -110,9 +129,9 @@ TEST(TPPropertyList, ParsesRealWorldSyntax) {
       {"{ \"quoted key\" = \"\"; }", "{\"quoted key\"=\"\";}"},
   };
   for (const Parsed& c : cases) {
-    TPObjectRef value;
-    ASSERT_NO_THROW(value = TPPropertyListFromString(latin1(c.text))) << c.text;
-    EXPECT_EQ(render(*value), c.rendered) << c.text;
+    std::string text;
+    ASSERT_NO_THROW(text = rendered(latin1(c.text))) << c.text;
+    EXPECT_EQ(text, c.rendered) << c.text;
   }
 }
 
@@ -134,15 +153,20 @@ TEST(TPPropertyList, RepeatedKeysKeepTheirPlaceAndTakeTheLastValue) {
       {"{ a = x; \"a\" = \"y\"; a = \"\\U0041\"; }", "{\"a\"=\"A\";}"},
       // Keys that differ only past a common beginning, or by length.
       {"{ ab = 1; a = 2; abc = 3; ab = 4; }", "{\"ab\"=\"4\";\"a\"=\"2\";\"abc\"=\"3\";}"},
+      // A key with an escape is kept apart from the text, in UTF-16: it is
+      // still the same key as one written plainly.
+      {"{ A = 1; \"\\U0041\" = 2; }", "{\"A\"=\"2\";}"},
+      {"{ \"\\101\" = 1; b = 2; A = 3; }", "{\"A\"=\"3\";\"b\"=\"2\";}"},
   };
   for (const Parsed& c : cases) {
-    TPObjectRef value;
-    ASSERT_NO_THROW(value = TPPropertyListFromString(latin1(c.text))) << c.text;
-    EXPECT_EQ(render(*value), c.rendered) << c.text;
+    std::string text;
+    ASSERT_NO_THROW(text = rendered(latin1(c.text))) << c.text;
+    EXPECT_EQ(text, c.rendered) << c.text;
   }
-  // The same in a dictionary of many keys; the repeated ones come after.
-  TPObject many =
-      TPPropertyListFromString(latin1("{ " + manyKeys + "k3 = (x, y); k39 = w; k0 = { n = m; }; k3 = z; new = 1; }"));
+  // The same in a dictionary of many keys, found through its index; the
+  // repeated ones come after.
+  TPObject many = TPPropertyListFromString(
+      latin1("{ " + manyKeys + "k3 = (x, y); k39 = w; k0 = { n = m; }; \"k\\U0033\" = z; new = 1; }"));
   std::string expected = manyRendered;
   expected.replace(expected.find("\"k0\"=\"v\""), 8, "\"k0\"={\"n\"=\"m\";}");
   expected.replace(expected.find("\"k3\"=\"v\""), 8, "\"k3\"=\"z\"");
@@ -192,12 +216,10 @@ TEST(TPPropertyList, LargeDictionariesMatchAModel) {
         }
       }
       if (!stringsFile) text += "}";
-      TPObject value =
-          stringsFile ? TPPropertyListFromStringsFileFormat(latin1(text)) : TPPropertyListFromString(latin1(text));
       std::string expected = "{";
       for (const auto& [key, rendered] : model) expected += "\"" + key + "\"=" + rendered + ";";
-      EXPECT_EQ(render(value), expected + "}") << size << (stringsFile ? " strings file" : "");
-      EXPECT_FALSE(value.objectForKey(u"key")) << size;
+      EXPECT_EQ(rendered(latin1(text), stringsFile), expected + "}") << size << (stringsFile ? " strings file" : "");
+      EXPECT_FALSE(parse(latin1(text), stringsFile, false).objectForKey(u"key")) << size;
     }
   }
 }
@@ -215,9 +237,9 @@ TEST(TPPropertyList, QuotedStringEscapes) {
       {"\"\\\n\"", "\"\\u{a}\""},
   };
   for (const Parsed& c : cases) {
-    TPObjectRef value;
-    ASSERT_NO_THROW(value = TPPropertyListFromString(latin1(c.text))) << c.text;
-    EXPECT_EQ(render(*value), c.rendered) << c.text;
+    std::string text;
+    ASSERT_NO_THROW(text = rendered(latin1(c.text))) << c.text;
+    EXPECT_EQ(text, c.rendered) << c.text;
   }
   // Characters beyond ISO-8859-1 pass through quoted strings unchanged.
   EXPECT_EQ(TPPropertyListFromString(TPString(u"\"\u03B1\U0001D11E\"")).stringValue().units(), u"\u03B1\U0001D11E");
@@ -296,9 +318,9 @@ TEST(TPStringsFile, ParsesPairsAndLoneKeys) {
       {"\"k\" = \"first\"; \"j\" = \"x\"; \"k\" = \"last\";", "{\"k\"=\"last\";\"j\"=\"x\";}"},
   };
   for (const Parsed& c : cases) {
-    TPObjectRef value;
-    ASSERT_NO_THROW(value = TPPropertyListFromStringsFileFormat(latin1(c.text))) << c.text;
-    EXPECT_EQ(render(*value), c.rendered) << c.text;
+    std::string text;
+    ASSERT_NO_THROW(text = rendered(latin1(c.text), true)) << c.text;
+    EXPECT_EQ(text, c.rendered) << c.text;
   }
 }
 

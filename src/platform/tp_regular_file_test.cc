@@ -51,7 +51,7 @@ TEST(TPRegularFile, AFileAboveTheLimitIsRefusedBeforeItIsRead) {
     // A part of it is still read on request.
     EXPECT_EQ(big->readAt(0, 1), std::vector<uint8_t>{'{'});
     // Every whole-file reader refuses it alike.
-    EXPECT_NE(tooLargeReason([&] { TPStringWithContentsOfFile(TPString::stringWithCString(path)); }), "");
+    EXPECT_NE(tooLargeReason([&] { TPTextWithContentsOfFile(TPString::stringWithCString(path)); }), "");
     EXPECT_NE(tooLargeReason([&] { TRMapFile(path.c_str(), TR_READONLY); }), "");
     EXPECT_NE(tooLargeReason([&] { TPData::dataWithContentsOfFile(TPString::stringWithCString(path)); }), "");
   }

@@ -2,11 +2,11 @@
 #include "platform/tp_string.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 
 #include "platform/tp_exception.h"
+#include "platform/tp_latin1.h"
 
 namespace {
 
@@ -47,66 +47,9 @@ void appendUtf8(std::string& out, char16_t c) {
 
 }  // namespace
 
-// Both conversions run over every file name and every text of a provider.
-// On little-endian machines they go four characters at a time in a 64-bit
-// word, and finish one at a time.
-namespace {
-
-constexpr bool littleEndian = std::endian::native == std::endian::little;
-
-// Four bytes (the low half of x) to four 16-bit characters.
-uint64_t spread(uint64_t x) {
-  x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-  return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-}
-
-// Four 16-bit characters to four bytes (the low half of the result); the
-// high bytes are the caller's to check.
-uint64_t gather(uint64_t x) {
-  x &= 0x00FF00FF00FF00FFull;
-  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
-  return (x | (x >> 16)) & 0xFFFFFFFFull;
-}
-
-void widen(const unsigned char* in, char16_t* out, std::size_t count) {
-  std::size_t i = 0;
-  if constexpr (littleEndian) {
-    for (; i + 4 <= count; i += 4) {
-      uint32_t four;
-      std::memcpy(&four, in + i, sizeof four);
-      uint64_t wide = spread(four);
-      std::memcpy(out + i, &wide, sizeof wide);
-    }
-  }
-  for (; i < count; ++i) out[i] = in[i];
-}
-
-// Returns the high bytes of all characters ORed together: 0 when every
-// character fits one byte.
-uint64_t narrow(const char16_t* in, unsigned char* out, std::size_t count) {
-  uint64_t high = 0;
-  std::size_t i = 0;
-  if constexpr (littleEndian) {
-    for (; i + 4 <= count; i += 4) {
-      uint64_t wide;
-      std::memcpy(&wide, in + i, sizeof wide);
-      high |= wide & 0xFF00FF00FF00FF00ull;
-      auto four = static_cast<uint32_t>(gather(wide));
-      std::memcpy(out + i, &four, sizeof four);
-    }
-  }
-  for (; i < count; ++i) {
-    high |= in[i] >> 8;
-    out[i] = static_cast<unsigned char>(in[i]);
-  }
-  return high;
-}
-
-}  // namespace
-
 TPString TPString::stringWithCString(std::string_view bytes) {
   std::u16string units(bytes.size(), u'\0');
-  widen(reinterpret_cast<const unsigned char*>(bytes.data()), units.data(), bytes.size());
+  TPWidenLatin1(reinterpret_cast<const unsigned char*>(bytes.data()), units.data(), bytes.size());
   return TPString(std::move(units));
 }
 
@@ -118,7 +61,7 @@ std::string TPString::cString() const {
 
 const char* TPString::cStringInto(std::u16string_view units, std::string& buffer) {
   buffer.resize(units.size());
-  if (narrow(units.data(), reinterpret_cast<unsigned char*>(buffer.data()), units.size()) != 0) {
+  if (TPNarrowToLatin1(units.data(), reinterpret_cast<unsigned char*>(buffer.data()), units.size()) != 0) {
     TPRaise(TPCharacterConversionException,
             TPString("the string holds a character that the default C string encoding cannot express"));
   }

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/tp_text.h"
+
 enum TPStringEncoding : int {
   TPASCIIStringEncoding = 1,
   TPNonLossyASCIIStringEncoding = 7,
@@ -35,10 +37,11 @@ class TPString {
   TPString(const char* cString) : TPString(stringWithCString(cString)) {}
 
   static TPString stringWithCString(std::string_view bytes);
-  /// Takes these characters in place of its own, in the memory it holds
-  /// already where they fit: one string object can carry text after text.
-  TPString& assign(std::u16string_view units) {
-    units_.assign(units);
+  /// Takes these characters, of either width, in place of its own, in the
+  /// memory it holds already where they fit: one string object can carry
+  /// text after text.
+  TPString& assign(TPTextView text) {
+    text.unitsInto(units_);
     return *this;
   }
   static TPStringEncoding defaultCStringEncoding() { return TPISOLatin1StringEncoding; }
@@ -57,6 +60,8 @@ class TPString {
   bool empty() const { return units_.empty(); }
   char16_t characterAtIndex(std::size_t index) const;
   const std::u16string& units() const { return units_; }
+  /// The characters as a view, as a property-list value gives them.
+  operator TPTextView() const { return TPTextView(units_); }
 
   TPString substringToIndex(std::size_t index) const;
   TPString substringFromIndex(std::size_t index) const;

@@ -4,20 +4,31 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/tp_latin1.h"
 #include "platform/tp_regular_file.h"
 
 namespace {
 
-std::optional<TPString> decodeUtf16(std::string_view bytes, bool bigEndian) {
+// Most files hold no character above U+00FF: their text is kept one byte
+// per character, and only a file with one is decoded a second time, wide.
+std::optional<TPText> decodeUtf16(std::string_view bytes, bool bigEndian) {
   if (bytes.size() % 2 != 0) return std::nullopt;
-  std::u16string units(bytes.size() / 2, u'\0');
+  const std::size_t count = bytes.size() / 2;
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  char16_t* out = units.data();
   const int high = bigEndian ? 0 : 1;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    out[i] = static_cast<char16_t>(in[2 * i + high] << 8 | in[2 * i + 1 - high]);
+  TPText text;
+  text.latin1.resize(count);
+  if (TPNarrowUtf16BytesToLatin1(in, bigEndian, reinterpret_cast<unsigned char*>(text.latin1.data()), count) == 0) {
+    return text;
   }
-  return TPString(std::move(units));
+  std::u16string units(count, u'\0');
+  for (std::size_t i = 0; i < count; ++i) {
+    units[i] = static_cast<char16_t>(in[2 * i + high] << 8 | in[2 * i + 1 - high]);
+  }
+  text.latin1 = std::string();
+  text.units = std::move(units);
+  text.wide = true;
+  return text;
 }
 
 bool isContinuation(unsigned char b, unsigned char low = 0x80, unsigned char high = 0xBF) {
@@ -26,7 +37,7 @@ bool isContinuation(unsigned char b, unsigned char low = 0x80, unsigned char hig
 
 // Strict UTF-8: no overlong forms, no encoded surrogates, nothing above
 // U+10FFFF, no truncated sequence.
-std::optional<TPString> decodeUtf8(std::string_view bytes) {
+std::optional<TPText> decodeUtf8(std::string_view bytes) {
   std::u16string units;
   units.reserve(bytes.size());
   std::size_t i = 0;
@@ -71,32 +82,32 @@ std::optional<TPString> decodeUtf8(std::string_view bytes) {
     }
     i += length;
   }
-  return TPString(std::move(units));
+  return TPText::fromUnits(std::move(units));
 }
 
 }  // namespace
 
-std::optional<TPString> TPStringFromFileContents(std::string_view bytes) {
+std::optional<TPText> TPTextFromFileContents(std::string_view bytes) {
   if (bytes.starts_with("\xFE\xFF")) return decodeUtf16(bytes.substr(2), true);
   if (bytes.starts_with("\xFF\xFE")) return decodeUtf16(bytes.substr(2), false);
   if (bytes.starts_with("\xEF\xBB\xBF")) return decodeUtf8(bytes.substr(3));
-  return TPString::stringWithCString(bytes);
+  return TPText{std::string(bytes), {}, false};
 }
 
-std::optional<TPString> TPStringWithContentsOfFile(const TPString& path) {
+std::optional<TPText> TPTextWithContentsOfFile(const TPString& path) {
   std::optional<TPRegularFile> file = TPRegularFile::openAtPath(path);
   if (!file) return std::nullopt;
-  return TPStringWithContentsOfRegularFile(*file);
+  return TPTextWithContentsOfRegularFile(*file);
 }
 
-std::optional<TPString> TPStringWithContentsOfRegularFile(const TPRegularFile& file) {
+std::optional<TPText> TPTextWithContentsOfRegularFile(const TPRegularFile& file) {
   // The bytes live only until they are decoded: one buffer serves every
   // file, and a large one is given back rather than kept for the run.
   static std::vector<uint8_t> bytes;
   constexpr std::size_t keptCapacity = std::size_t{1} << 20;
   bool read = file.readAllInto(bytes);
-  std::optional<TPString> text;
-  if (read) text = TPStringFromFileContents({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  std::optional<TPText> text;
+  if (read) text = TPTextFromFileContents({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
   if (bytes.capacity() > keptCapacity) std::vector<uint8_t>().swap(bytes);
   return text;
 }

@@ -27,7 +27,7 @@ ServiceScratch scratch;
 ServiceFields normalisedFields(const TPObject& element, std::u16string& key) {
   ServiceFields fields;
   for (TPPair pair : element.pairs()) {
-    setServiceField(fields, pair.key.units(), std::move(pair.value), key);
+    setServiceField(fields, pair.key.text(), std::move(pair.value), key);
   }
   return fields;
 }

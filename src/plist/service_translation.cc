@@ -60,8 +60,10 @@ std::optional<Field> fieldOfNormalisedKey(std::u16string_view normalisedKey) {
 
 // The fields of keys as written: the same few keys open every service, so
 // each is normalised and matched once per run. Only so many are kept, so
-// that a dictionary of endless keys cannot grow the table with its size.
-TPViewKeyedMap<char16_t, std::optional<Field>> fieldsByWrittenKey;
+// that a dictionary of endless keys cannot grow the table with its size;
+// and only keys of one-byte text, as nearly all are (a wide key, from a
+// file with a character above U+00FF, is normalised each time).
+TPViewKeyedMap<char, std::optional<Field>> fieldsByWrittenKey;
 constexpr std::size_t keptWrittenKeys = 4096;
 
 // The key of a field, for a message.
@@ -86,7 +88,7 @@ struct ServiceReading {
 };
 
 void insertString(const char* text, uint32_t* field) { TRStringTableInsert(sTable, text, field); }
-void insertText(std::u16string_view text, uint32_t* field) { TRStringTableInsertText(sTable, text, field); }
+void insertText(TPTextView text, uint32_t* field) { TRStringTableInsertText(sTable, text, field); }
 
 bool equalsIgnoringCase(const TPObject& value, const char* word) {
   return value.stringValue().caseInsensitiveCompare(word) == TPOrderedSame;
@@ -100,7 +102,7 @@ void setKind(ServiceReading& reading, const TPObject& value, uint16_t flag) {
   if (reading.kindSet) return;
   reading.kindSet = true;
   reading.entry->flags |= flag;
-  insertText(value.units(), &reading.entry->message);
+  insertText(value.text(), &reading.entry->message);
 }
 
 void setInputMechanism(TRRMEntry* entry, const TPObject& value) {
@@ -158,20 +160,16 @@ const TPObject& requireDictionary(const TPObject& value, Field field) {
 }
 
 void addMenuItems(ServiceReading& reading, const TPObject& value) {
-  ServiceScratch& scratch = reading.scratch;
   for (TPPair title : requireDictionary(value, Field::menuItem).pairs()) {
     if (micount > pairListOfferLimit) break;
-    addMenuItem(reading.entry, scratch.language.assign(title.key.units()), scratch.text.assign(title.value.units()),
-                &reading.providerDir, scratch.translation);
+    addMenuItem(reading.entry, title.key.text(), title.value.text(), &reading.providerDir);
   }
 }
 
 void addKeyEquivalents(ServiceReading& reading, const TPObject& value) {
-  ServiceScratch& scratch = reading.scratch;
   for (TPPair key : requireDictionary(value, Field::keyEquivalent).pairs()) {
     if (kecount > pairListOfferLimit) break;
-    addKeyEquivalent(reading.entry, scratch.language.assign(key.key.units()), scratch.text.assign(key.value.units()),
-                     &reading.providerDir, scratch.translation);
+    addKeyEquivalent(reading.entry, key.key.text(), key.value.text(), &reading.providerDir);
   }
 }
 
@@ -195,13 +193,13 @@ void applyField(ServiceReading& reading, Field field, const TPObject& value) {
       setInputMechanism(entry, value);
       break;
     case Field::portName:
-      insertText(value.units(), &entry->port);
+      insertText(value.text(), &entry->port);
       break;
     case Field::executable:
       setExecutable(reading, value);
       break;
     case Field::host:
-      insertText(value.units(), &entry->host);
+      insertText(value.text(), &entry->host);
       break;
     case Field::activateProvider:
       if (equalsIgnoringCase(value, "no")) entry->flags |= flagNoActivate;
@@ -213,10 +211,10 @@ void applyField(ServiceReading& reading, Field field, const TPObject& value) {
       if (equalsIgnoringCase(value, "no")) entry->flags |= flagNoDeactivate;
       break;
     case Field::userData:
-      insertText(value.units(), &entry->userData);
+      insertText(value.text(), &entry->userData);
       break;
     case Field::dictionaryExtension:  // the older name of user data
-      if (!reading.has(Field::userData)) insertText(value.units(), &entry->userData);
+      if (!reading.has(Field::userData)) insertText(value.text(), &entry->userData);
       break;
     case Field::timeout:
       entry->timeout = value.intValue();
@@ -231,7 +229,7 @@ void applyField(ServiceReading& reading, Field field, const TPObject& value) {
       addReturnTypes(reading, value);
       break;
     case Field::providerName:
-      insertText(value.units(), &entry->provider);
+      insertText(value.text(), &entry->provider);
       break;
     case Field::menuItem:
       addMenuItems(reading, value);
@@ -246,14 +244,15 @@ void applyField(ServiceReading& reading, Field field, const TPObject& value) {
 
 }  // namespace
 
-bool setServiceField(ServiceFields& fields, std::u16string_view key, TPObject value, std::u16string& normalised) {
+bool setServiceField(ServiceFields& fields, TPTextView key, TPObject value, std::u16string& normalised) {
   std::optional<Field> field;
-  if (auto known = fieldsByWrittenKey.find(key); known != fieldsByWrittenKey.end()) {
+  auto known = key.isWide() ? fieldsByWrittenKey.end() : fieldsByWrittenKey.find(key.latin1());
+  if (known != fieldsByWrittenKey.end()) {
     field = known->second;
   } else {
     field = fieldOfNormalisedKey(stripStringInto(key, normalised));
-    if (fieldsByWrittenKey.size() < keptWrittenKeys && key.size() <= strippedLengthLimit) {
-      fieldsByWrittenKey.emplace(key, field);
+    if (!key.isWide() && fieldsByWrittenKey.size() < keptWrittenKeys && key.length() <= strippedLengthLimit) {
+      fieldsByWrittenKey.emplace(key.latin1(), field);
     }
   }
   if (!field) return false;

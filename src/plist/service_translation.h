@@ -48,7 +48,7 @@ struct ServiceFields {
 /// stripString normalises it (into normalised, the caller's buffer); a later
 /// value for the same field replaces the earlier. False for a key no service
 /// is read for. Raises as stripString does for a key C strings cannot hold.
-bool setServiceField(ServiceFields& fields, std::u16string_view key, TPObject value, std::u16string& normalised);
+bool setServiceField(ServiceFields& fields, TPTextView key, TPObject value, std::u16string& normalised);
 
 /// Forgets the keys remembered for the run.
 void resetServiceKeys();
@@ -60,9 +60,6 @@ void resetServiceKeys();
 struct ServiceScratch {
   std::u16string key;    // a dictionary key, normalised
   std::string typeName;  // a type name's C string on its way to the type table
-  TPString language;     // a title's or key's language
-  TPString text;         // the title or key text
-  TPString translation;  // one translation of it
 };
 
 /// Fills entry (already cleared) and the scratch lists from a service's

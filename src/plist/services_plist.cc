@@ -57,14 +57,14 @@ TPObjectRef dictPLForFile(const TPRegularFile& file, const TPString& path) {
   // The rest of a file is read only when its start promises a property list.
   std::optional<std::string_view> head = file.viewAt(0, braceScanLimit);
   if (!head || head->find('{') == std::string_view::npos) return std::nullopt;
-  std::optional<TPString> text;
+  std::optional<TPText> text;
   if (file.size() <= head->size()) {
-    text = TPStringFromFileContents(*head);
+    text = TPTextFromFileContents(*head);
   } else {
     // The bytes go once they are decoded: only the text is kept while the
     // list is parsed.
     std::optional<TPData> whole = file.readAll();
-    if (whole) text = TPStringFromFileContents(whole->view());
+    if (whole) text = TPTextFromFileContents(whole->view());
   }
   if (!text) return std::nullopt;
   TPObjectRef result;

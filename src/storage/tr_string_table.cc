@@ -106,10 +106,10 @@ const char* TRStringTableInsert(TRStringTable* table, const char* string, uint32
   return insertTerminated(table, string, std::strlen(string), offset);
 }
 
-const char* TRStringTableInsertText(TRStringTable* table, std::u16string_view text, uint32_t* offset) {
+const char* TRStringTableInsertText(TRStringTable* table, TPTextView text, uint32_t* offset) {
   // Used again by every call; what is returned points into the table.
   static std::string buffer;
-  const char* string = TPString::cStringInto(text, buffer);
+  const char* string = text.cStringInto(buffer);
   // A NUL character ends the C string early.
   return insertTerminated(table, string, ::strnlen(string, buffer.size()), offset);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/tp_text.h"
 #include "storage/tr_stack.h"
 #include "storage/tr_string_index.h"
 
@@ -26,7 +27,7 @@ const char* TRStringTableInsert(TRStringTable* table, const char* string, uint32
 /// As TRStringTableInsert for the C string of a text's characters (raising
 /// as that conversion does), made in one buffer that the next text uses
 /// again rather than in memory of its own.
-const char* TRStringTableInsertText(TRStringTable* table, std::u16string_view text, uint32_t* offset);
+const char* TRStringTableInsertText(TRStringTable* table, TPTextView text, uint32_t* offset);
 /// As TRStringTableInsert for the first length bytes of characters.
 const char* TRStringTableInsertWithLength(TRStringTable* table, const char* characters, int32_t length,
                                           uint32_t* offset);
