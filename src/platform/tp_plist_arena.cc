@@ -41,23 +41,6 @@ void place(const TPPlistArena& arena, std::vector<uint32_t>& slots, uint32_t key
 
 }  // namespace
 
-uint32_t TPPlistArena::span(uint32_t node) const {
-  const TPPlistNode& n = nodes[node];
-  if (n.isCollection()) return n.value;
-  if (n.kind() == TPPlistKind::replacedValue) return n.low();
-  return 1;
-}
-
-uint32_t TPPlistArena::current(uint32_t node) const {
-  const TPPlistNode& n = nodes[node];
-  return n.kind() == TPPlistKind::replacedValue ? n.value : node;
-}
-
-uint32_t TPPlistArena::nextPair(uint32_t node, uint32_t end) const {
-  while (node < end && nodes[node].kind() == TPPlistKind::repeatedKey) node += 1 + span(node + 1);
-  return node;
-}
-
 uint32_t TPPlistArena::findKey(uint32_t dictionary, uint32_t end, TPTextView key) const {
   // A wide key looked up in one-byte text (a literal name, say) is narrowed
   // once, where short enough for the stack: each key it meets is then one

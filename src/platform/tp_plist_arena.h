@@ -106,9 +106,17 @@ struct TPPlistArena {
     return std::u16string_view(ownUnits).substr(node.value, node.low());
   }
   /// The nodes that the value at node takes, members included.
-  uint32_t span(uint32_t node) const;
+  uint32_t span(uint32_t node) const {
+    const TPPlistNode& n = nodes[node];
+    if (n.isCollection()) return n.value;
+    if (n.kind() == TPPlistKind::replacedValue) return n.low();
+    return 1;
+  }
   /// The value in force at node: itself, or where a repeated key put it.
-  uint32_t current(uint32_t node) const;
+  uint32_t current(uint32_t node) const {
+    const TPPlistNode& n = nodes[node];
+    return n.kind() == TPPlistKind::replacedValue ? n.value : node;
+  }
 
   /// The first key node whose text is key among the pairs of the
   /// dictionary at node that lie before end; 0 when there is none (never a
@@ -120,5 +128,8 @@ struct TPPlistArena {
   void indexKey(uint32_t dictionary, uint32_t keyNode);
 
   /// The first pair in force from node on, before end: its key node, or end.
-  uint32_t nextPair(uint32_t node, uint32_t end) const;
+  uint32_t nextPair(uint32_t node, uint32_t end) const {
+    while (node < end && nodes[node].kind() == TPPlistKind::repeatedKey) node += 1 + span(node + 1);
+    return node;
+  }
 };

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/tp_plist_scanner.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,7 +15,48 @@
 
 namespace {
 
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
+// The classes of the characters up to U+00FF that the scanner runs over:
+// one load per character rather than a chain of comparisons.
+enum : uint8_t { kBlank = 1, kUnquoted = 2 };
+constexpr std::array<uint8_t, 256> kClasses = [] {
+  std::array<uint8_t, 256> classes{};
+  for (unsigned char c : std::string_view(" \t\n\r\v\f")) classes[c] = kBlank;
+  for (unsigned char c = '0'; c <= '9'; ++c) classes[c] = kUnquoted;
+  for (unsigned char c = 'a'; c <= 'z'; ++c) classes[c] = kUnquoted;
+  for (unsigned char c = 'A'; c <= 'Z'; ++c) classes[c] = kUnquoted;
+  for (unsigned char c : std::string_view("_$+/:.-")) classes[c] = kUnquoted;
+  return classes;
+}();
+
+bool isOfClass(char c, uint8_t wanted) { return (kClasses[static_cast<unsigned char>(c)] & wanted) != 0; }
+bool isOfClass(char16_t c, uint8_t wanted) { return c < kClasses.size() && (kClasses[c] & wanted) != 0; }
+
+bool isBlank(char16_t c) { return isOfClass(c, kBlank); }
+
+// The first quote or backslash from index from on, or the text's end.
+std::size_t quoteOrBackslash(std::u16string_view text, std::size_t from) {
+  while (from < text.size() && text[from] != u'"' && text[from] != u'\\') ++from;
+  return from;
+}
+
+// One-byte text is searched eight bytes at a time: a byte equal to either
+// becomes a zero byte, and the lowest zero byte of a word is found exactly.
+std::size_t quoteOrBackslash(std::string_view text, std::size_t from) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    for (; from + 8 <= text.size(); from += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + from, sizeof word);
+      uint64_t quotes = word ^ (ones * '"');
+      uint64_t backslashes = word ^ (ones * '\\');
+      uint64_t found = ((quotes - ones) & ~quotes & highs) | ((backslashes - ones) & ~backslashes & highs);
+      if (found != 0) return from + static_cast<std::size_t>(std::countr_zero(found) / 8);
+    }
+  }
+  while (from < text.size() && text[from] != '"' && text[from] != '\\') ++from;
+  return from;
+}
 
 bool isOctalDigit(char16_t c) { return c >= u'0' && c <= u'7'; }
 
@@ -25,18 +69,17 @@ int hexValue(char16_t c) {
 
 }  // namespace
 
-bool TPIsUnquotedStringCharacter(char16_t c) {
-  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return true;
-  return c == u'_' || c == u'$' || c == u'+' || c == u'/' || c == u':' || c == u'.' || c == u'-';
-}
+bool TPIsUnquotedStringCharacter(char16_t c) { return isOfClass(c, kUnquoted); }
 
 template <typename Char>
-void TPPlistScanner<Char>::skipBlanksAndComments() {
+void TPPlistScanner<Char>::skipMoreBlanksAndComments() {
   while (pos < text.size()) {
+    std::size_t end = pos;  // local, as in unquotedString
+    while (end < text.size() && isOfClass(text[end], kBlank)) ++end;
+    pos = end;
+    if (pos >= text.size()) return;
     char16_t c = at(pos);
-    if (isBlank(c)) {
-      ++pos;
-    } else if (c == u'/' && pos + 1 < text.size() && at(pos + 1) == u'/') {
+    if (c == u'/' && pos + 1 < text.size() && at(pos + 1) == u'/') {
       pos += 2;
       while (pos < text.size() && at(pos) != u'\n' && at(pos) != u'\r') ++pos;
     } else if (c == u'/' && pos + 1 < text.size() && at(pos + 1) == u'*') {
@@ -71,8 +114,7 @@ template <typename Char>
 TPPlistNode TPPlistScanner<Char>::quotedString() {
   std::size_t start = pos++;
   // Most strings have no escape: they are read where they stand.
-  std::size_t run = pos;
-  while (run < text.size() && text[run] != Char('"') && text[run] != Char('\\')) ++run;
+  std::size_t run = quoteOrBackslash(text, pos);
   if (run < text.size() && text[run] == Char('"')) {
     std::size_t first = pos;
     pos = run + 1;
@@ -85,8 +127,7 @@ TPPlistNode TPPlistScanner<Char>::quotedString() {
   std::size_t first = units.size();
   while (pos < text.size()) {
     // Take each run up to a quote or a backslash in one piece.
-    run = pos;
-    while (run < text.size() && text[run] != Char('"') && text[run] != Char('\\')) ++run;
+    run = quoteOrBackslash(text, pos);
     appendUnits(units, text.substr(pos, run - pos));
     pos = run;
     if (pos >= text.size()) break;
@@ -148,9 +189,13 @@ TPPlistNode TPPlistScanner<Char>::quotedString() {
 
 template <typename Char>
 TPPlistNode TPPlistScanner<Char>::unquotedString() {
-  std::size_t start = pos;
-  while (pos < text.size() && TPIsUnquotedStringCharacter(at(pos))) ++pos;
-  return stringNode(TPPlistKind::textString, start, pos - start);
+  // A local index: a store to pos could change the text as far as the
+  // compiler knows, and would be made for every character.
+  const std::size_t start = pos;
+  std::size_t end = pos;
+  while (end < text.size() && isOfClass(text[end], kUnquoted)) ++end;
+  pos = end;
+  return stringNode(TPPlistKind::textString, start, end - start);
 }
 
 template <typename Char>

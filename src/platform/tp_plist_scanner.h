@@ -32,7 +32,15 @@ struct TPPlistScanner {
   char16_t peek() const { return at(pos); }
 
   /// Skips blanks, "//" comments (to LF or CR) and "/* */" comments.
-  void skipBlanksAndComments();
+  void skipBlanksAndComments() {
+    // Most calls find a token at once, or after the one space between two
+    // tokens: those cost no call. Blanks are all at or below the space.
+    if (pos < text.size() && text[pos] == Char(' ')) ++pos;
+    if (pos >= text.size() || (at(pos) > u' ' && at(pos) != u'/')) return;
+    skipMoreBlanksAndComments();
+  }
+  /// The same, where blanks or a comment may follow.
+  void skipMoreBlanksAndComments();
   /// Reads a quoted string; the position is at its opening quote. A string
   /// without escapes stays in the text; another is unescaped into the
   /// arena's own units.

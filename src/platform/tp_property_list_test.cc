@@ -245,6 +245,27 @@ TEST(TPPropertyList, QuotedStringEscapes) {
   EXPECT_EQ(TPPropertyListFromString(TPString(u"\"\u03B1\U0001D11E\"")).stringValue().units(), u"\u03B1\U0001D11E");
 }
 
+// Quoted strings are searched for their end several characters at a time:
+// a quote or a backslash is found wherever it falls, and no other byte
+// (0xA2 and 0xDC, one bit away from them, included) is taken for one.
+TEST(TPPropertyList, QuotedStringsEndWhereverTheirQuoteFalls) {
+  for (std::size_t length = 0; length < 20; ++length) {
+    std::string plain;
+    for (std::size_t i = 0; i < length; ++i) plain += i % 3 == 0 ? '\xA2' : i % 3 == 1 ? '\xDC' : 'x';
+    std::string expected;
+    for (char c : plain) {
+      char buffer[16];
+      std::snprintf(buffer, sizeof buffer, c == 'x' ? "%c" : "\\u{%x}", static_cast<unsigned char>(c));
+      expected += buffer;
+    }
+    for (const std::string& prefix : {std::string(), std::string(5, ' ')}) {
+      EXPECT_EQ(rendered(latin1(prefix + "(\"" + plain + "\", \"" + plain + "\\n" + plain + "\")")),
+                "(\"" + expected + "\",\"" + expected + "\\u{a}" + expected + "\")")
+          << length;
+    }
+  }
+}
+
 TEST(TPPropertyList, MalformedTextRaisesWithTheLine) {
   struct Bad {
     const char* text;
