@@ -164,7 +164,7 @@ void addRequestMenuTitle(const char* keyword, std::size_t length, const char* va
   menuItems[micount++] = languageOffset;
   menuItems[micount++] = valueOffset;
   if (prefixLength == 0 && providerDir != nullptr) {
-    parseLProj(std::string_view(value), TPString::stringWithCString(providerDir), &micount, oldAddLprojMenuItemString);
+    parseLProj(std::string_view(value), std::string_view(providerDir), &micount, oldAddLprojMenuItemString);
   }
 }
 
@@ -177,7 +177,7 @@ void addRequestKeyEquivalent(const char* keyword, std::size_t length, const char
   keyEquivalents[kecount++] = languageOffset;
   keyEquivalents[kecount++] = code;
   if (prefixLength == 0 && providerDir != nullptr) {
-    parseLProj(std::string_view(value), TPString::stringWithCString(providerDir), &kecount, oldAddLprojKeyEquivString);
+    parseLProj(std::string_view(value), std::string_view(providerDir), &kecount, oldAddLprojKeyEquivString);
   }
 }
 
@@ -229,20 +229,21 @@ void applyKeyword(Keyword key, TRRMEntry* entry, const char* value, const char* 
   }
 }
 
-// Splits the line (lineLength characters at text, no newline) into its
-// keyword, blanks dropped and lower-cased, and its value, blanks trimmed,
-// in the caller's buffers of lineLimit + 1 characters. Null when the line
-// is no keyword line; else the value, inside line.
-const char* splitLine(const char* text, std::size_t lineLength, char* line, char* keyword) {
-  std::memcpy(line, text, lineLength);
-  line[lineLength] = '\0';
-  char* colon = std::strchr(line, ':');
-  if (colon == nullptr || !compactKeyword(line, colon, keyword)) return nullptr;
-  char* value = colon + 1;
-  while (isLineBlank(*value)) ++value;
-  char* valueEnd = value + std::strlen(value);
-  while (valueEnd > value && isLineBlank(valueEnd[-1])) --valueEnd;
-  *valueEnd = '\0';
+// Splits the line (lineLength characters at text, no newline, no NUL) into
+// its keyword, blanks dropped and lower-cased, and its value, blanks
+// trimmed, each written with its NUL into the caller's buffers of
+// lineLimit + 1 characters. Null when the line is no keyword line; else
+// the value. Only the value is copied: the line itself is read in place.
+const char* splitLine(const char* text, std::size_t lineLength, char* keyword, char* value) {
+  const auto* colon = static_cast<const char*>(std::memchr(text, ':', lineLength));
+  if (colon == nullptr || !compactKeyword(text, colon, keyword)) return nullptr;
+  const char* begin = colon + 1;
+  const char* end = text + lineLength;
+  while (begin < end && isLineBlank(*begin)) ++begin;
+  while (end > begin && isLineBlank(end[-1])) --end;
+  const auto length = static_cast<std::size_t>(end - begin);
+  std::memcpy(value, begin, length);
+  value[length] = '\0';
   return value;
 }
 
@@ -265,9 +266,9 @@ const char* getAttribute(const char* text, const char* end, TRRMEntry* entry, in
   std::size_t lineLength = static_cast<std::size_t>(lineEnd - text);
   if (lineLength > lineLimit) return following;
 
-  char line[lineLimit + 1];
   char keyword[lineLimit + 1];
-  const char* value = splitLine(text, lineLength, line, keyword);
+  char valueBuffer[lineLimit + 1];
+  const char* value = splitLine(text, lineLength, keyword, valueBuffer);
   if (value == nullptr) return following;
   const std::string_view word(keyword);
 

@@ -6,7 +6,7 @@
 #include "entries/service_entry.h"
 #include "menutext/lproj_strings.h"
 
-void parseLProj(TPTextView key, const TPString& providerDir, const int32_t* count, LProjCallback callback) {
+void parseLProj(TPTextView key, TPTextView providerDir, const int32_t* count, LProjCallback callback) {
   // A full list needs no strings file at all.
   if (*count > pairListOfferLimit) return;
   std::shared_ptr<const LProjStringsList> languages = lprojStringsOfProvider(providerDir);

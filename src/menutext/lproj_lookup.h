@@ -15,4 +15,4 @@ using LProjCallback = void (*)(const TPString& language, TPTextView text);
 /// order, whose strings file translates key. Stops once *count, read again
 /// before each directory, is greater than pairListOfferLimit. The callback
 /// keeps no view of the translation.
-void parseLProj(TPTextView key, const TPString& providerDir, const int32_t* count, LProjCallback callback);
+void parseLProj(TPTextView key, TPTextView providerDir, const int32_t* count, LProjCallback callback);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -17,13 +18,22 @@
 
 namespace {
 
-// A directory whose tables are kept, those tables, and the bytes of the
-// files they were read from.
+// A directory whose tables are kept, its C string once it has been asked
+// for by one (the request-text route names directories in bytes), those
+// tables, and the bytes of the files they were read from.
 struct KeptStrings {
   TPString directory;
+  std::optional<std::string> cString;
   std::shared_ptr<const LProjStringsList> strings;
   std::size_t bytes = 0;
 };
+
+// Whether kept is of directory, compared in directory's width: no wide copy
+// of a path given in bytes.
+bool isOf(const KeptStrings& kept, TPTextView directory) {
+  if (directory.isWide()) return TPTextView(kept.directory) == directory;
+  return kept.cString && *kept.cString == directory.latin1();
+}
 
 // The latest provider directory asked for and those of the kept directories
 // that hold it, outermost first. Every lookup for one provider comes before
@@ -143,8 +153,10 @@ LProjStringsList readLProjStrings(const TPString& providerDir, std::size_t& byte
 
 }  // namespace
 
-std::shared_ptr<const LProjStringsList> lprojStringsOfProvider(const TPString& providerDir) {
-  if (!kept.empty() && kept.back().directory == providerDir) return kept.back().strings;
+std::shared_ptr<const LProjStringsList> lprojStringsOfProvider(TPTextView directory) {
+  // Nearly always the directory of the call before.
+  if (!kept.empty() && isOf(kept.back(), directory)) return kept.back().strings;
+  const TPString providerDir = TPString().assign(directory);
   std::erase_if(kept,
                 [&](const KeptStrings& k) { return k.directory != providerDir && !holds(k.directory, providerDir); });
   if (kept.empty() || kept.back().directory != providerDir) {
@@ -158,8 +170,9 @@ std::shared_ptr<const LProjStringsList> lprojStringsOfProvider(const TPString& p
     }
     std::size_t bytes = 0;
     auto strings = std::make_shared<const LProjStringsList>(readLProjStrings(providerDir, bytes));
-    kept.push_back({providerDir, std::move(strings), bytes});
+    kept.push_back({providerDir, std::nullopt, std::move(strings), bytes});
   }
+  if (!directory.isWide()) kept.back().cString = directory.latin1();
   return kept.back().strings;
 }
 

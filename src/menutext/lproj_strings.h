@@ -9,6 +9,7 @@
 #include "platform/tp_file_manager.h"
 #include "platform/tp_object.h"
 #include "platform/tp_string.h"
+#include "platform/tp_text.h"
 
 /// One language directory whose strings file parsed to a dictionary.
 struct LProjStrings {
@@ -23,7 +24,7 @@ using LProjStringsList = std::vector<LProjStrings>;
 /// files do not change while the run reads them: a bundle's are read once,
 /// and a search directory's once for all the plain files in it, however
 /// many bundles lie between them.
-std::shared_ptr<const LProjStringsList> lprojStringsOfProvider(const TPString& providerDir);
+std::shared_ptr<const LProjStringsList> lprojStringsOfProvider(TPTextView providerDir);
 
 /// Tells the lookup what a listing of directory found, in listing order: the
 /// search lists each search directory once, and the language directories
