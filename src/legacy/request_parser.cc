@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "legacy/request_parser.h"
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "legacy/request_stream.h"
 #include "menutext/lproj_callbacks.h"
 #include "menutext/lproj_lookup.h"
+#include "menutext/menu_strings.h"
 #include "platform/tp_string.h"
 #include "plist/pasteboard_types.h"
 #include "storage/tr_string_table.h"
@@ -95,18 +97,27 @@ bool opensEntry(Keyword key, uint16_t& flag) {
 
 bool isLineBlank(char c) { return c == ' ' || c == '\t'; }
 
+// What each byte of a keyword becomes: a letter its lower case, a blank
+// nothing (kDropped), anything else ends the keyword's chances (0). One
+// load per character: every line of request text goes through it.
+constexpr char kDropped = 1;
+constexpr std::array<char, 256> kKeywordBytes = [] {
+  std::array<char, 256> bytes{};
+  bytes[' '] = kDropped;
+  bytes['\t'] = kDropped;
+  for (char c = 'a'; c <= 'z'; ++c) bytes[static_cast<unsigned char>(c)] = c;
+  for (char c = 'A'; c <= 'Z'; ++c) bytes[static_cast<unsigned char>(c)] = static_cast<char>(c - 'A' + 'a');
+  return bytes;
+}();
+
 // Drops blanks and lower-cases letters of [begin, end) into keyword; false
 // when any other character stands there.
 bool compactKeyword(const char* begin, const char* end, char* keyword) {
   std::size_t length = 0;
   for (const char* p = begin; p < end; ++p) {
-    char c = *p;
-    if (isLineBlank(c)) continue;
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    } else if (c < 'a' || c > 'z') {
-      return false;
-    }
+    const char c = kKeywordBytes[static_cast<unsigned char>(*p)];
+    if (c == kDropped) continue;
+    if (c == 0) return false;
     keyword[length++] = c;
   }
   keyword[length] = '\0';
@@ -149,10 +160,12 @@ void setPort(TRRMEntry* entry, const char* value) {
 }
 
 // The language of a prefixed keyword ("frenchmenuitem" gives "french"); an
-// empty prefix is the default language.
+// empty prefix is the default language. The keyword has no blanks and no
+// capitals left, so the language names' own lookup stores it as it stands,
+// and remembers it for the lines to come.
 uint32_t insertKeywordLanguage(const char* keyword, std::size_t prefixLength) {
-  if (prefixLength == 0) return insert("default");
-  return insert(std::string(keyword, prefixLength).c_str());
+  if (prefixLength == 0) return insertLanguage("default");
+  return insertLanguage(std::string_view(keyword, prefixLength));
 }
 
 void addRequestMenuTitle(const char* keyword, std::size_t length, const char* value, const char* providerDir) {

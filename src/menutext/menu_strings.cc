@@ -36,6 +36,8 @@ bool isDefaultLanguage(TPTextView language) {
 TPViewKeyedMap<char, uint32_t> languageOffsets;
 constexpr std::size_t keptLanguages = 4096;
 
+}  // namespace
+
 uint32_t insertLanguage(TPTextView written) {
   const bool keepable = !written.isWide();
   if (keepable) {
@@ -50,8 +52,6 @@ uint32_t insertLanguage(TPTextView written) {
   }
   return offset;
 }
-
-}  // namespace
 
 void addMenuItem(const TRRMEntry* entry, TPTextView language, TPTextView title, const TPString* providerDir) {
   uint32_t titleOffset = 0;

@@ -18,5 +18,8 @@ void addMenuItem(const TRRMEntry* entry, TPTextView language, TPTextView title, 
 /// entry is not read.
 void addKeyEquivalent(const TRRMEntry* entry, TPTextView language, TPTextView keyText, const TPString* providerDir);
 
+/// The string-table offset of a language name, its blanks dropped and A-Z
+/// lowered; each name as written is looked up once per run.
+uint32_t insertLanguage(TPTextView written);
 /// Forgets the languages remembered for the run (resetMenuText calls it).
 void resetMenuStrings();
