@@ -46,7 +46,7 @@ uint32_t TPPlistArena::findKey(uint32_t dictionary, uint32_t end, TPTextView key
   // once, where short enough for the stack: each key it meets is then one
   // memory comparison.
   char narrowed[256];
-  if (!text.wide) key = key.narrowedInto(narrowed);
+  if (key.isWide() && !text.wide) key = key.narrowedInto(narrowed);
   if (nodes[dictionary].kind() == TPPlistKind::indexedDictionary) {
     const std::vector<uint32_t>& slots = indexes.at(dictionary).slots;
     std::size_t mask = slots.size() - 1;

@@ -39,13 +39,24 @@ bool replaceValue(TPPlistArena& arena, uint32_t slot, uint32_t value) {
   return true;
 }
 
-// A dictionary while its pairs are parsed: its node, its distinct keys, and
-// the pairs among its nodes (repeated keys' included).
+// A dictionary while its pairs are parsed: its node, its distinct keys, the
+// pairs among its nodes (repeated keys' included), and the marks of its
+// keys so far, one bit each.
 struct OpenDictionary {
   uint32_t node;
   uint32_t count = 0;
   uint32_t pairs = 0;
+  uint64_t keyMarks = 0;
 };
+
+// One of 64 marks of a key, from its length and its ends: equal keys have
+// equal marks, so a key whose mark no earlier key had is new without a
+// search, as nearly every key is.
+uint64_t keyMark(TPTextView key) {
+  if (key.empty()) return 1;
+  const std::size_t mark = key.length() * 7 + key[0] * 3u + key[key.length() - 1];
+  return uint64_t{1} << (mark & 63);
+}
 
 // A key and whether it stands alone (a strings file's "key;").
 struct ReadKey {
@@ -92,7 +103,10 @@ ReadKey readKey(TPPlistScanner<Char>& s, bool stringsFile, std::size_t open) {
 template <typename Char>
 void addPair(TPPlistScanner<Char>& s, OpenDictionary& d, const ReadKey& read, int valueLevel) {
   TPPlistArena& arena = s.arena;
-  uint32_t first = arena.findKey(d.node, arena.nodes.size(), arena.characters(read.key));
+  const TPTextView key = arena.characters(read.key);
+  const uint64_t mark = keyMark(key);
+  const uint32_t first = (d.keyMarks & mark) != 0 ? arena.findKey(d.node, arena.nodes.size(), key) : 0;
+  d.keyMarks |= mark;
   uint32_t keyNode = arena.nodes.push(first == 0 ? read.key : TPPlistNode::make(TPPlistKind::repeatedKey, 0, 0));
   uint32_t value = arena.nodes.size();
   if (read.lone) {
