@@ -84,8 +84,11 @@ void TPPlistScanner<Char>::skipMoreBlanksAndComments() {
       while (pos < text.size() && at(pos) != u'\n' && at(pos) != u'\r') ++pos;
     } else if (c == u'/' && pos + 1 < text.size() && at(pos + 1) == u'*') {
       std::size_t start = pos;
-      const Char closing[] = {Char('*'), Char('/')};
-      std::size_t close = text.find(std::basic_string_view<Char>(closing, 2), pos + 2);
+      // The first "*" that a "/" follows.
+      std::size_t close = text.find(Char('*'), pos + 2);
+      while (close != std::basic_string_view<Char>::npos && (close + 1 >= text.size() || text[close + 1] != Char('/'))) {
+        close = text.find(Char('*'), close + 1);
+      }
       if (close == std::basic_string_view<Char>::npos) fail(start, "unterminated comment");
       pos = close + 2;
     } else {

@@ -114,6 +114,8 @@ TEST(TPPropertyList, ParsesRealWorldSyntax) {
       // Comments of both kinds between tokens; "/" inside an unquoted string is part of it.
       {"// header\n{ /* a */ path /* b */ = /usr/bin//x; // trailing\r url = http://host/a.b-c_d$e+f:g }",
        "{\"path\"=\"/usr/bin//x\";\"url\"=\"http://host/a.b-c_d$e+f:g\";}"},
+      // A comment ends at the first "*/": stars and slashes alone do not end it.
+      {"/* a * b / c **/ x", "\"x\""},
       {"{ a = b }", "{\"a\"=\"b\";}"},
       {"{}", "{}"},
       {"( a, b, )", "(\"a\",\"b\")"},
@@ -276,6 +278,7 @@ TEST(TPPropertyList, MalformedTextRaisesWithTheLine) {
       {"   // only a comment\n", "line 2: unexpected end of text"},
       {"{\n a = b;\n c = \"d;\n}", "line 3: unterminated string"},
       {"{ a = b; /* open\n", "line 1: unterminated comment"},
+      {"{ a = b; /* * / *", "line 1: unterminated comment"},
       {"{ a = b;\n", "line 1: unterminated dictionary"},
       {"(\n a,\n b", "line 1: unterminated array"},
       {"<0fb>", "line 1: odd number of hexadecimal digits in data"},
