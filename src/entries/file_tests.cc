@@ -56,9 +56,13 @@ bool judgeRunnable(const char* path) {
 
 bool isRunnable(const char* path) {
   if (!path) return false;
-  auto [slot, inserted] = runnableByPath.try_emplace(path, false);
-  if (inserted) slot->second = judgeRunnable(path);
-  return slot->second;
+  std::string key(path);
+  if (auto known = runnableByPath.find(key); known != runnableByPath.end()) return known->second;
+  // Judged before it is remembered: a judgement that raises (no descriptor
+  // left, a read that fails) leaves no answer behind.
+  bool runnable = judgeRunnable(path);
+  runnableByPath.emplace(std::move(key), runnable);
+  return runnable;
 }
 
 void judgeRunnableFile(const TPRegularFile& file) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +87,40 @@ TEST(IsRunnable, EachPathIsJudgedOncePerRun) {
   resetFileTests();
   EXPECT_FALSE(isRunnable(tool.c_str()));
   resetFileTests();
+}
+
+// A judgement that raises (no descriptor left to open the tool with) leaves
+// no answer behind: the next service that names the tool has it judged
+// again. In a child, whose descriptor limit the test may lower.
+TEST(IsRunnable, AJudgementThatRaisesIsNotRemembered) {
+  TempTree tree;
+  std::string tool = tree.write("bin/tool", "#!/bin/sh\n", 0755);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    resetFileTests();
+    rlimit saved{};
+    if (::getrlimit(RLIMIT_NOFILE, &saved) != 0) ::_exit(3);
+    // The lowest free descriptor becomes the limit: the next open fails.
+    int lowestFree = ::dup(0);
+    if (lowestFree < 0) ::_exit(3);
+    ::close(lowestFree);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) ::_exit(3);
+    bool raised = false;
+    try {
+      isRunnable(tool.c_str());
+    } catch (...) {
+      raised = true;
+    }
+    if (::setrlimit(RLIMIT_NOFILE, &saved) != 0) ::_exit(3);
+    ::_exit(!raised ? 1 : isRunnable(tool.c_str()) ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: nothing raised without descriptors; 2: the failed judgement was remembered";
 }
 
 }  // namespace
