@@ -45,30 +45,10 @@ inline void TPWidenLatin1(const unsigned char* in, char16_t* out, std::size_t co
   for (; i < count; ++i) out[i] = in[i];
 }
 
-/// Writes the low bytes of count characters. Returns the high bytes of all
-/// characters ORed together: 0 when every character fits one byte.
-inline uint64_t TPNarrowToLatin1(const char16_t* in, unsigned char* out, std::size_t count) {
-  using namespace tp_latin1_detail;
-  uint64_t high = 0;
-  std::size_t i = 0;
-  if constexpr (littleEndian) {
-    for (; i + 4 <= count; i += 4) {
-      uint64_t wide;
-      std::memcpy(&wide, in + i, sizeof wide);
-      high |= wide & 0xFF00FF00FF00FF00ull;
-      auto four = static_cast<uint32_t>(gather(wide));
-      std::memcpy(out + i, &four, sizeof four);
-    }
-  }
-  for (; i < count; ++i) {
-    high |= in[i] >> 8;
-    out[i] = static_cast<unsigned char>(in[i]);
-  }
-  return high;
-}
-
-/// The same for count UTF-16 units held as bytes in either byte order (a
-/// file's text after its byte-order mark), whatever their alignment.
+/// Writes the low bytes of count UTF-16 units held as bytes in either byte
+/// order (a file's text after its byte-order mark), whatever their
+/// alignment. Returns the high bytes of all units ORed together: 0 when
+/// every character fits one byte.
 inline uint64_t TPNarrowUtf16BytesToLatin1(const unsigned char* in, bool bigEndian, unsigned char* out,
                                            std::size_t count) {
   using namespace tp_latin1_detail;
@@ -90,4 +70,10 @@ inline uint64_t TPNarrowUtf16BytesToLatin1(const unsigned char* in, bool bigEndi
     out[i] = in[2 * i + 1 - highByte];
   }
   return high;
+}
+
+/// The same for characters in memory.
+inline uint64_t TPNarrowToLatin1(const char16_t* in, unsigned char* out, std::size_t count) {
+  return TPNarrowUtf16BytesToLatin1(reinterpret_cast<const unsigned char*>(in),
+                                    std::endian::native == std::endian::big, out, count);
 }

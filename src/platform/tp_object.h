@@ -2,8 +2,9 @@
 // Property-list values: strings, data, arrays and dictionaries, immutable
 // once parsed. A value is a small handle on the arena of the list it came
 // from, which it keeps alive; a string's characters are read where the
-// arena holds them, in the width of its text. Asking a value for what its class does not answer (the C
-// string of an array, say) raises TPInvalidArgumentException.
+// arena holds them, in the width of its text. Asking a value for what its
+// class does not answer (the C string of an array, say) raises
+// TPInvalidArgumentException.
 #pragma once
 
 #include <cstddef>

@@ -55,6 +55,7 @@ class TPTextView {
 
   friend bool operator==(TPTextView a, TPTextView b) {
     if (a.length_ != b.length_) return false;
+    if (a.length_ == 0) return true;  // a default view has no characters to point at
     // One memory comparison where the widths agree, as they nearly always do.
     if (a.wide_ == b.wide_) return std::memcmp(a.data_, b.data_, a.length_ * (a.wide_ ? 2 : 1)) == 0;
     return equalAcrossWidths(a.wide_ ? b : a, a.wide_ ? a : b);
