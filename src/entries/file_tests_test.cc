@@ -12,6 +12,7 @@
 
 #include "provider_fixtures.h"
 #include "run_helper.h"
+#include "under_sanitizer.h"
 
 namespace {
 
@@ -93,6 +94,9 @@ TEST(IsRunnable, EachPathIsJudgedOncePerRun) {
 // no answer behind: the next service that names the tool has it judged
 // again. In a child, whose descriptor limit the test may lower.
 TEST(IsRunnable, AJudgementThatRaisesIsNotRemembered) {
+  // Without descriptors the sanitizers' runtime cannot look at memory (it
+  // does so through a pipe) and reports objects it cannot read as broken.
+  if (underSanitizer) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
   TempTree tree;
   std::string tool = tree.write("bin/tool", "#!/bin/sh\n", 0755);
   pid_t child = ::fork();
