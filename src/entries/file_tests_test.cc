@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,18 @@
 #include "under_sanitizer.h"
 
 namespace {
+
+// Runs body in a child process (whose user or limits it may change without
+// touching the test's) and gives the status the child exits with.
+void runInChild(const std::function<int()>& body, int& exitStatus) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  exitStatus = WEXITSTATUS(status);
+}
 
 // Files and whether they can be started.
 struct RunnableCase {
@@ -61,17 +74,14 @@ TEST(IsRunnable, ExecutableButUnreadableIsNotRunnable) {
   std::string secret = tree.write("bin/secret", "#!/bin/sh\n", 0311);
   ASSERT_EQ(::chmod(tree.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod((tree.path() + "/bin").c_str(), 0755), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-    int status = (isRunnable(readable.c_str()) ? 0 : 1) | (isRunnable(secret.c_str()) ? 2 : 0);
-    ::_exit(status);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the readable script was refused; 2: the unreadable one accepted";
+  int status = -1;
+  runInChild(
+      [&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
+        return (isRunnable(readable.c_str()) ? 0 : 1) | (isRunnable(secret.c_str()) ? 2 : 0);
+      },
+      status);
+  EXPECT_EQ(status, 0) << "1: the readable script was refused; 2: the unreadable one accepted";
 }
 
 }  // namespace
@@ -99,32 +109,30 @@ TEST(IsRunnable, AJudgementThatRaisesIsNotRemembered) {
   if (underSanitizer) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
   TempTree tree;
   std::string tool = tree.write("bin/tool", "#!/bin/sh\n", 0755);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    resetFileTests();
-    rlimit saved{};
-    if (::getrlimit(RLIMIT_NOFILE, &saved) != 0) ::_exit(3);
-    // The lowest free descriptor becomes the limit: the next open fails.
-    int lowestFree = ::dup(0);
-    if (lowestFree < 0) ::_exit(3);
-    ::close(lowestFree);
-    rlimit lowered = saved;
-    lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
-    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) ::_exit(3);
-    bool raised = false;
-    try {
-      isRunnable(tool.c_str());
-    } catch (...) {
-      raised = true;
-    }
-    if (::setrlimit(RLIMIT_NOFILE, &saved) != 0) ::_exit(3);
-    ::_exit(!raised ? 1 : isRunnable(tool.c_str()) ? 0 : 2);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: nothing raised without descriptors; 2: the failed judgement was remembered";
+  int status = -1;
+  runInChild(
+      [&] {
+        resetFileTests();
+        rlimit saved{};
+        if (::getrlimit(RLIMIT_NOFILE, &saved) != 0) return 3;
+        // The lowest free descriptor becomes the limit: the next open fails.
+        int lowestFree = ::dup(0);
+        if (lowestFree < 0) return 3;
+        ::close(lowestFree);
+        rlimit lowered = saved;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return 3;
+        bool raised = false;
+        try {
+          isRunnable(tool.c_str());
+        } catch (...) {
+          raised = true;
+        }
+        if (::setrlimit(RLIMIT_NOFILE, &saved) != 0) return 3;
+        return !raised ? 1 : isRunnable(tool.c_str()) ? 0 : 2;
+      },
+      status);
+  EXPECT_EQ(status, 0) << "1: nothing raised without descriptors; 2: the failed judgement was remembered";
 }
 
 }  // namespace

@@ -25,8 +25,3 @@ TPString stripString(TPTextView text) {
   std::u16string buffer;
   return TPString(std::u16string(stripStringInto(text, buffer)));
 }
-
-TPString stripString(const TPString& text) {
-  if (text.length() > strippedLengthLimit) return text;
-  return stripString(std::u16string_view(text.units()));
-}

@@ -14,9 +14,7 @@ inline constexpr std::size_t strippedLengthLimit = 127;
 /// text without its spaces and tabs and with A-Z lowered; a text longer than
 /// 127 characters comes back unchanged. Works on the C string, so a shorter
 /// text with a character above U+00FF raises TPCharacterConversionException.
-TPString stripString(const TPString& text);
-/// The same for the characters of a text that is no string object (a
-/// property-list key, read where the list holds it).
+/// A string, or a property-list key read where the list holds it.
 TPString stripString(TPTextView text);
 /// The same written into buffer, whose memory the next text uses again; the
 /// result views buffer.
