@@ -2,6 +2,8 @@
 #include "platform/tp_string.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -23,6 +25,32 @@ bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == 
 std::u16string_view withoutTrailingSlashes(std::u16string_view path) {
   while (path.size() > 1 && path.back() == u'/') path.remove_suffix(1);
   return path;
+}
+
+// Whether two slashes stand side by side. It reads every character of
+// every path joined, so on little-endian machines it takes four at a time:
+// a lane's top bit marks a slash, and a pair is a marked lane beside
+// another, or the word's first beside the last word's last.
+bool hasDoubledSlash(std::u16string_view path) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t low15 = 0x7FFF7FFF7FFF7FFFull;
+    constexpr uint64_t slashes = 0x002F002F002F002Full;
+    uint64_t carried = 0;  // the last word's last lane, moved to the first
+    for (; i + 4 <= path.size(); i += 4) {
+      uint64_t word;
+      std::memcpy(&word, path.data() + i, sizeof word);
+      const uint64_t x = word ^ slashes;
+      const uint64_t marks = ~(((x & low15) + low15) | x) & ~low15;
+      if ((marks & ((marks << 16) | carried)) != 0) return true;
+      carried = marks >> 48;
+    }
+  }
+  // The rest, and the pair across the last word's end.
+  for (i = std::max<std::size_t>(i, 1); i < path.size(); ++i) {
+    if (path[i] == u'/' && path[i - 1] == u'/') return true;
+  }
+  return false;
 }
 
 // Index of the "." that starts the extension of the last component, if any.
@@ -157,20 +185,27 @@ TPString TPString::stringByDeletingPathExtension() const {
 }
 
 TPString TPString::stringByAppendingPathComponent(const TPString& component) const {
-  // Collapse runs of slashes and drop a trailing one, so joins stay
-  // canonical; written in one pass into a string of the largest length.
-  std::u16string path(units_.size() + 1 + component.units_.size(), u'\0');
-  std::size_t length = 0;
-  auto append = [&](std::u16string_view part) {
+  // Runs of slashes collapse and a trailing one goes, so joins stay
+  // canonical. Almost every part already is, and is copied whole.
+  std::u16string path;
+  path.reserve(units_.size() + 1 + component.units_.size());
+  auto append = [&path](std::u16string_view part) {
+    if (!path.empty() && path.back() == u'/') {
+      while (!part.empty() && part.front() == u'/') part.remove_prefix(1);
+    }
+    if (!hasDoubledSlash(part)) {
+      path.append(part);
+      return;
+    }
     for (char16_t c : part) {
-      if (c == u'/' && length > 0 && path[length - 1] == u'/') continue;
-      path[length++] = c;
+      if (c == u'/' && !path.empty() && path.back() == u'/') continue;
+      path.push_back(c);
     }
   };
   append(units_);
   if (!units_.empty() && !component.empty()) append(u"/");
   append(component.units_);
-  path.resize(withoutTrailingSlashes(std::u16string_view(path.data(), length)).size());
+  path.resize(withoutTrailingSlashes(path).size());
   return TPString(std::move(path));
 }
 

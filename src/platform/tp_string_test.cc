@@ -98,6 +98,35 @@ TEST(TPString, JoiningNeverDoublesOrTrailsSlashes) {
   EXPECT_FALSE(TPString("bin/sh").isAbsolutePath());
 }
 
+// Joins read four characters at a time, so a doubled slash is sought at
+// every place in and across those words, beside characters that share a
+// byte with the slash (U+802F, U+2F00).
+TEST(TPString, JoiningCollapsesSlashesAtEveryPlace) {
+  const char16_t alphabet[] = {u'a', u'/', u'\u802F', u'\u2F00'};
+  auto collapsed = [](std::u16string_view path) {
+    std::u16string out;
+    for (char16_t c : path) {
+      if (c != u'/' || out.empty() || out.back() != u'/') out += c;
+    }
+    while (out.size() > 1 && out.back() == u'/') out.pop_back();
+    return out;
+  };
+  std::u16string base;
+  for (int length = 1; length <= 8; ++length) {
+    int combinations = 1;
+    for (int i = 0; i < length; ++i) combinations *= 4;
+    for (int n = 0; n < combinations; ++n) {
+      base.clear();
+      for (int i = 0, rest = n; i < length; ++i, rest /= 4) base += alphabet[rest % 4];
+      for (std::u16string_view component : {u"b", u"/c//d/"}) {
+        std::u16string expected = collapsed(base + u"/" + std::u16string(component));
+        ASSERT_EQ(TPString(base).stringByAppendingPathComponent(TPString(std::u16string(component))),
+                  TPString(expected));
+      }
+    }
+  }
+}
+
 TEST(TPString, IntValue) {
   struct Case {
     const char* text;
