@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/tp_anchored_calls.h"
@@ -117,6 +119,15 @@ std::optional<TPFileType> listedType(unsigned char type) {
   return std::nullopt;
 }
 
+// A name's first eight bytes as a number that orders as they do.
+uint64_t nameHead(std::string_view name) {
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, name.data(), std::min(name.size(), sizeof bytes));
+  uint64_t head = 0;
+  for (unsigned char byte : bytes) head = head << 8 | byte;
+  return head;
+}
+
 }  // namespace
 
 std::optional<std::vector<TPDirectoryEntry>> TPFileManager::directoryEntriesAtPath(const TPString& path,
@@ -137,6 +148,7 @@ std::optional<std::vector<TPDirectoryEntry>> TPFileManager::directoryEntriesAtPa
   // examine the directory once more for nothing. The names gather in one
   // buffer kept from listing to listing, each at its offset.
   struct Place {
+    uint64_t head;  // the name's first eight bytes, big-endian, NUL-padded
     std::size_t offset;
     std::size_t length;
     unsigned char type;
@@ -157,13 +169,17 @@ std::optional<std::vector<TPDirectoryEntry>> TPFileManager::directoryEntriesAtPa
       at += entry->d_reclen;
       std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      places.push_back(Place{names.size(), name.size(), entry->d_type});
+      places.push_back(Place{nameHead(name), names.size(), name.size(), entry->d_type});
       names.append(name);
     }
   }
   auto nameAt = [](const Place& place) { return std::string_view(names).substr(place.offset, place.length); };
-  // string_view compares as unsigned bytes, so this is byte-value order.
-  std::sort(places.begin(), places.end(), [&](const Place& a, const Place& b) { return nameAt(a) < nameAt(b); });
+  // Byte-value order. Names hold no NUL, so the padded heads order as the
+  // names do, and most names differ within them.
+  std::sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
+    if (a.head != b.head) return a.head < b.head;
+    return nameAt(a) < nameAt(b);
+  });
   std::vector<TPDirectoryEntry> entries;
   entries.reserve(places.size());
   for (const Place& place : places) {

@@ -176,4 +176,22 @@ TEST(TPPathAnchor, ListingsOfManyReadsComeWholeAndSorted) {
   TPResetPathAnchors();
 }
 
+TEST(TPPathAnchor, ListingsSortByByteValueWithinAndPastEightBytes) {
+  // Listed as the order they must come back in: a name before the names it
+  // starts, bytes above 0x7F after ASCII, ties within eight bytes settled
+  // after them.
+  const std::vector<std::string> names = {"A",         "Z",         "a",        "ab",      "abcdefgh",
+                                          "abcdefgh0", "abcdefgh1", "abcdefgi", "~",       "\xc3\xa9t\xc3\xa9",
+                                          "\xff"};
+  TempTree tree;
+  const std::string directory = tree.mkdir("few");
+  for (auto name = names.rbegin(); name != names.rend(); ++name) tree.write("few/" + *name, "");
+  std::vector<TPString> expected;
+  for (const std::string& name : names) expected.push_back(TPString::stringWithCString(name));
+  std::optional<std::vector<TPString>> listed =
+      TPFileManager::defaultManager().directoryContentsAtPath(TPString::stringWithCString(directory));
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(*listed, expected);
+}
+
 }  // namespace
