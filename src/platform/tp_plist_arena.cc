@@ -63,11 +63,17 @@ uint32_t TPPlistArena::findKey(uint32_t dictionary, uint32_t end, TPTextView key
   const char* textBytes = text.wide ? reinterpret_cast<const char*>(text.units.data()) : text.latin1.data();
   const void* keyBytes = key.isWide() ? static_cast<const void*>(key.units().data()) : key.latin1().data();
   const std::size_t keyLength = key.length();
+  // Keys of one length often differ only at their end ("Action 1",
+  // "Action 2"): a byte of the last character is compared before the rest.
+  const std::size_t lastAt = keyLength == 0 ? 0 : (keyLength - 1) * unitSize;
+  const char lastByte = keyLength == 0 ? 0 : static_cast<const char*>(keyBytes)[lastAt];
   for (uint32_t pair = dictionary + 1; pair < end; pair += 1 + span(pair + 1)) {
     const TPPlistNode& node = nodes[pair];
     if (node.kind() == TPPlistKind::repeatedKey || node.low() != keyLength) continue;
     if (sameWidth && node.kind() == TPPlistKind::textString) {
-      if (std::memcmp(textBytes + node.value * unitSize, keyBytes, keyLength * unitSize) == 0) return pair;
+      const char* stored = textBytes + node.value * unitSize;
+      if (keyLength != 0 && stored[lastAt] != lastByte) continue;
+      if (std::memcmp(stored, keyBytes, keyLength * unitSize) == 0) return pair;
     } else if (characters(node) == key) {
       return pair;
     }

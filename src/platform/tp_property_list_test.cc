@@ -155,6 +155,8 @@ TEST(TPPropertyList, RepeatedKeysKeepTheirPlaceAndTakeTheLastValue) {
       {"{ a = x; \"a\" = \"y\"; a = \"\\U0041\"; }", "{\"a\"=\"A\";}"},
       // Keys that differ only past a common beginning, or by length.
       {"{ ab = 1; a = 2; abc = 3; ab = 4; }", "{\"ab\"=\"4\";\"a\"=\"2\";\"abc\"=\"3\";}"},
+      // Keys of one length that differ only at their end, and the empty key.
+      {"{ k1 = 1; k2 = 2; \"\" = 3; k1 = 4; \"\" = 5; }", "{\"k1\"=\"4\";\"k2\"=\"2\";\"\"=\"5\";}"},
       // A key with an escape is kept apart from the text, in UTF-16: it is
       // still the same key as one written plainly.
       {"{ A = 1; \"\\U0041\" = 2; }", "{\"A\"=\"2\";}"},
