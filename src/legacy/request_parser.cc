@@ -144,14 +144,20 @@ uint32_t insert(const char* string) {
 }
 
 void setExecutable(TRRMEntry* entry, const char* value, const char* providerDir) {
-  std::string path;
   if (value[0] == '/') {
-    path = value;
-  } else if (providerDir != nullptr && value[0] != '\0') {
-    path = std::string(providerDir) + "/" + value;
-    if (path.size() > requestPathMaxLength) return;  // as a provider path would be, skipped
+    entry->path = insert(value);
+    return;
   }
-  if (!path.empty()) entry->path = insert(path.c_str());
+  if (providerDir == nullptr || value[0] == '\0') return;
+  // Joined on the stack: every entry of a request text names its tool.
+  const std::size_t directoryLength = std::strlen(providerDir);
+  const std::size_t valueLength = std::strlen(value);
+  if (directoryLength + 1 + valueLength > requestPathMaxLength) return;  // as a provider path would be, skipped
+  char path[requestPathMaxLength + 1];
+  std::memcpy(path, providerDir, directoryLength);
+  path[directoryLength] = '/';
+  std::memcpy(path + directoryLength + 1, value, valueLength + 1);
+  entry->path = insert(path);
 }
 
 void setPort(TRRMEntry* entry, const char* value) {
