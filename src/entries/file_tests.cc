@@ -3,12 +3,13 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/tp_file_manager.h"
 #include "platform/tp_regular_file.h"
+#include "platform/tp_view_hash.h"
 #include "platform/tr_object_sections.h"
 
 bool isADirectory(const TPString& path) {
@@ -30,7 +31,8 @@ TPString mungePathForEXE(const TPString& path, bool* exists) {
 namespace {
 
 // Many services name the same executable: judge each path once per run.
-std::unordered_map<std::string, bool> runnableByPath;
+// Found by a view of the path, so that a known one costs no copy.
+TPViewKeyedMap<char, bool> runnableByPath;
 
 bool isExecutable(const char* path) { return TPFileManager::defaultManager().isExecutableFileAtPath(path); }
 
@@ -56,18 +58,18 @@ bool judgeRunnable(const char* path) {
 
 bool isRunnable(const char* path) {
   if (!path) return false;
-  std::string key(path);
+  const std::string_view key(path);
   if (auto known = runnableByPath.find(key); known != runnableByPath.end()) return known->second;
   // Judged before it is remembered: a judgement that raises (no descriptor
   // left, a read that fails) leaves no answer behind.
   bool runnable = judgeRunnable(path);
-  runnableByPath.emplace(std::move(key), runnable);
+  runnableByPath.emplace(key, runnable);
   return runnable;
 }
 
 void judgeRunnableFile(const TPRegularFile& file) {
   std::string path = file.path().fileSystemRepresentation();
-  if (runnableByPath.contains(path)) return;
+  if (runnableByPath.contains(std::string_view(path))) return;
   // Judged before it is remembered: a read that fails raises and leaves no
   // answer behind.
   bool runnable = isExecutable(path.c_str()) && isScriptOrProgram(file);
