@@ -110,18 +110,18 @@ constexpr std::array<char, 256> kKeywordBytes = [] {
   return bytes;
 }();
 
-// Drops blanks and lower-cases letters of [begin, end) into keyword; false
-// when any other character stands there.
-bool compactKeyword(const char* begin, const char* end, char* keyword) {
+// Drops blanks and lower-cases letters of [begin, end) into keyword and
+// gives its length; none when any other character stands there.
+std::optional<std::size_t> compactKeyword(const char* begin, const char* end, char* keyword) {
   std::size_t length = 0;
   for (const char* p = begin; p < end; ++p) {
     const char c = kKeywordBytes[static_cast<unsigned char>(*p)];
     if (c == kDropped) continue;
-    if (c == 0) return false;
+    if (c == 0) return std::nullopt;
     keyword[length++] = c;
   }
   keyword[length] = '\0';
-  return true;
+  return length;
 }
 
 // The whole value is "no", in any case.
@@ -252,10 +252,14 @@ void applyKeyword(Keyword key, TRRMEntry* entry, const char* value, const char* 
 // its keyword, blanks dropped and lower-cased, and its value, blanks
 // trimmed, each written with its NUL into the caller's buffers of
 // lineLimit + 1 characters. Null when the line is no keyword line; else
-// the value. Only the value is copied: the line itself is read in place.
-const char* splitLine(const char* text, std::size_t lineLength, char* keyword, char* value) {
+// the value, and word is the keyword. Only the value is copied: the line
+// itself is read in place.
+const char* splitLine(const char* text, std::size_t lineLength, char* keyword, std::string_view& word, char* value) {
   const auto* colon = static_cast<const char*>(std::memchr(text, ':', lineLength));
-  if (colon == nullptr || !compactKeyword(text, colon, keyword)) return nullptr;
+  if (colon == nullptr) return nullptr;
+  const std::optional<std::size_t> keywordLength = compactKeyword(text, colon, keyword);
+  if (!keywordLength) return nullptr;
+  word = std::string_view(keyword, *keywordLength);
   const char* begin = colon + 1;
   const char* end = text + lineLength;
   while (begin < end && isLineBlank(*begin)) ++begin;
@@ -287,9 +291,9 @@ const char* getAttribute(const char* text, const char* end, TRRMEntry* entry, in
 
   char keyword[lineLimit + 1];
   char valueBuffer[lineLimit + 1];
-  const char* value = splitLine(text, lineLength, keyword, valueBuffer);
+  std::string_view word;
+  const char* value = splitLine(text, lineLength, keyword, word, valueBuffer);
   if (value == nullptr) return following;
-  const std::string_view word(keyword);
 
   if (std::optional<Keyword> key = keywordOf(word)) {
     uint16_t flag = 0;
