@@ -68,25 +68,22 @@ void clearIndex() {
   nextCandidate.clear();
 }
 
-// Keeps the table at most half full with more chains than it holds now,
-// and the candidates' links long enough for every position below end.
-void makeRoomForCandidates(int32_t end, std::size_t more) {
-  if (nextCandidate.size() < static_cast<std::size_t>(end)) {
-    nextCandidate.resize(std::max<std::size_t>(static_cast<std::size_t>(end), nextCandidate.size() * 2), 0);
-  }
-  std::size_t size = chains.empty() ? 64 : chains.size();
-  while ((chainCount + more) * 2 > size) size *= 2;
-  if (size == chains.size()) return;
-  std::vector<Chain> old(size, Chain{0, 0, 0});
+// Keeps the table at most half full.
+void makeRoomForOneMoreChain() {
+  if (!chains.empty() && (chainCount + 1) * 2 <= chains.size()) return;
+  std::vector<Chain> old(chains.empty() ? 64 : chains.size() * 2, Chain{0, 0, 0});
   old.swap(chains);
   for (const Chain& chain : old) {
     if (chain.first != 0) chainSlot(chain.key) = chain;
   }
 }
 
-// Files position under key; room was made for it.
 void addCandidate(uint64_t key, int32_t position) {
+  if (nextCandidate.size() <= static_cast<std::size_t>(position)) {
+    nextCandidate.resize(std::max<std::size_t>(static_cast<std::size_t>(position) + 1, nextCandidate.size() * 2), 0);
+  }
   nextCandidate[static_cast<std::size_t>(position)] = 0;
+  makeRoomForOneMoreChain();
   Chain& chain = chainSlot(key);
   if (chain.first == 0) {
     chain = {key, position, position};
@@ -106,13 +103,11 @@ void indexWords(int32_t from, int32_t to) {
     // Keys from the back of the run, where the hash is built; positions go
     // into their chains from the front, so that chains stay in order.
     uint64_t hash = 0;
-    const auto tails = static_cast<std::size_t>(zero - start) + 1;
-    runKeys.resize(tails);  // every key is written below
+    runKeys.assign(static_cast<std::size_t>(zero - start) + 1, 0);
     for (int32_t i = zero; i >= start; --i) {
       if (i < zero) hash = indirectStrings[i] + hashBase * hash;
       runKeys[static_cast<std::size_t>(i - start)] = tailKey(hash, zero - i);
     }
-    makeRoomForCandidates(zero + 1, tails);
     for (int32_t i = start; i <= zero; ++i) addCandidate(runKeys[static_cast<std::size_t>(i - start)], i);
     start = zero + 1;
   }
