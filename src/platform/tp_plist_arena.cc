@@ -64,9 +64,10 @@ uint32_t TPPlistArena::findKey(uint32_t dictionary, uint32_t end, TPTextView key
   const void* keyBytes = key.isWide() ? static_cast<const void*>(key.units().data()) : key.latin1().data();
   const std::size_t keyLength = key.length();
   // Keys of one length often differ only at their end ("Action 1",
-  // "Action 2"): a byte of the last character is compared before the rest.
+  // "Action 2"): a byte of the last character is compared before the rest,
+  // where key and text are of one width.
   const std::size_t lastAt = keyLength == 0 ? 0 : (keyLength - 1) * unitSize;
-  const char lastByte = keyLength == 0 ? 0 : static_cast<const char*>(keyBytes)[lastAt];
+  const char lastByte = sameWidth && keyLength != 0 ? static_cast<const char*>(keyBytes)[lastAt] : 0;
   for (uint32_t pair = dictionary + 1; pair < end; pair += 1 + span(pair + 1)) {
     const TPPlistNode& node = nodes[pair];
     if (node.kind() == TPPlistKind::repeatedKey || node.low() != keyLength) continue;
