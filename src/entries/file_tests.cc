@@ -69,7 +69,7 @@ bool isRunnable(const char* path) {
 
 void judgeRunnableFile(const TPRegularFile& file) {
   std::string path = file.path().fileSystemRepresentation();
-  if (runnableByPath.contains(std::string_view(path))) return;
+  if (runnableByPath.contains(path)) return;
   // Judged before it is remembered: a read that fails raises and leaves no
   // answer behind.
   bool runnable = isExecutable(path.c_str()) && isScriptOrProgram(file);

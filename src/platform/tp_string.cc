@@ -203,7 +203,7 @@ TPString TPString::stringByAppendingPathComponent(const TPString& component) con
     }
   };
   append(units_);
-  if (!units_.empty() && !component.empty()) append(u"/");
+  if (!units_.empty() && !component.empty() && path.back() != u'/') path.push_back(u'/');
   append(component.units_);
   path.resize(withoutTrailingSlashes(path).size());
   return TPString(std::move(path));
