@@ -13,7 +13,8 @@ reads every regular file once (openat, fstat, read, close), nothing else.
 The old floor, `find TREE -type f -exec cat {} + > /dev/null`, also pays
 for processes and pipes, so it is looser. For the run and the true floor
 it prints the median wall time and the median CPU time (user + system of
-the child), the run's ratios to the true floor in both, the run's CPU time
+the child; on a line of its own, the two parts apart, for the intern floor
+too), the run's ratios to the true floor in both, the run's CPU time
 per provider, its peak memory, and the SHA-256 of the cache it installed.
 Where strace is installed, one more run of each under `strace -c -f`
 gives the system calls per provider, the commonest named. It also prints
@@ -84,11 +85,13 @@ def write_expected(path, expected):
 
 
 class Timing:
-    """One command's wall time and CPU time (seconds), peak memory (KiB),
-    blocks read from the disk, exit status and error output."""
+    """One command's wall time and CPU time, user and system (seconds),
+    peak memory (KiB), blocks read from the disk, exit status and error
+    output."""
 
-    def __init__(self, wall, cpu, peak, blocks, status, errors):
-        self.wall, self.cpu, self.peak, self.blocks = wall, cpu, peak, blocks
+    def __init__(self, wall, user, system, peak, blocks, status, errors):
+        self.wall, self.user, self.system, self.cpu = wall, user, system, user + system
+        self.peak, self.blocks = peak, blocks
         self.status, self.errors = status, errors
 
 
@@ -112,7 +115,7 @@ def timed(command, env=None):
         peak = int(report.read().split()[-1])
         errors.seek(0)
         text = errors.read().decode("latin-1")
-    return Timing(elapsed, usage.ru_utime + usage.ru_stime, peak, usage.ru_inblock, child.returncode, text)
+    return Timing(elapsed, usage.ru_utime, usage.ru_stime, peak, usage.ru_inblock, child.returncode, text)
 
 
 def build_floors(folder):
@@ -243,6 +246,11 @@ class Bench:
               f"{run_cpu / intern_cpu:>5.2f} {old_wall:>7.1f} {run_wall / old_wall:>5.2f} "
               f"{run_cpu * 1000 / size:>8.1f} {run_cpu * 1000 / files:>7.2f} "
               f"{max(t.peak for t in runs) / 1024:>8.1f}  {digest}", flush=True)
+        # The system part is the kernel's: reading the tree costs every
+        # program about the same, so what is left to gain lies in the user part.
+        split = ", ".join(f"{name} {median_ms(t, 'user'):.1f} + {median_ms(t, 'system'):.1f}"
+                          for name, t in (("offerscan", runs), ("true floor", floors), ("intern floor", interns)))
+        print(f"{'':>12} cpu as user + system (medians): {split}", flush=True)
         if not args.no_strace:
             print(f"{'':>12} syscalls per provider: offerscan {describe_syscalls(run_calls, size)}", flush=True)
             print(f"{'':>12} syscalls per provider: true floor {describe_syscalls(floor_calls, size)}", flush=True)
