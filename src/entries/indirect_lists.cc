@@ -29,13 +29,18 @@ std::vector<uint64_t> runKeys;
 // the whole list matches is the first position a plain scan would find.
 //
 // Every position starts exactly one tail, so the candidates of one key form
-// a chain through nextCandidate (indexed by position, 0 ends it), and the
-// keys sit in one flat open-addressing table with each chain's ends: no
-// allocation per stored word.
+// a chain through nextCandidate (indexed by position), and the keys sit in
+// one flat open-addressing table: no allocation per stored word. A chain is
+// a ring: its slot holds its last position, whose link leads back to the
+// first, so that a slot takes eight bytes. The table holds as many slots as
+// twice the stored words, which makes it the largest thing a run keeps.
+//
+// A slot keeps the key's high half, which also chooses its place. Two keys
+// that share it share a chain: their candidates, still in increasing order,
+// are all compared in full, so the result is the same.
 struct Chain {
-  uint64_t key;
-  int32_t first;  // 0: an empty slot
-  int32_t last;
+  uint32_t keyHigh;
+  int32_t last;  // 0: an empty slot
 };
 std::vector<Chain> chains;  // a power of two in size, or empty
 std::size_t chainCount = 0;
@@ -53,14 +58,16 @@ uint64_t hashWords(const uint32_t* words, int32_t count) {
   return hash;
 }
 
-// The slot of key, or the empty slot where it would go.
-Chain& chainSlot(uint64_t key) {
+// The slot of the key's high half, or the empty slot where it would go.
+// Those bits are the key's best mixed ones.
+Chain& chainSlot(uint32_t keyHigh) {
   std::size_t mask = chains.size() - 1;
-  // The key's high bits are its best mixed ones.
-  for (std::size_t at = (key >> 32) & mask;; at = (at + 1) & mask) {
-    if (chains[at].first == 0 || chains[at].key == key) return chains[at];
+  for (std::size_t at = keyHigh & mask;; at = (at + 1) & mask) {
+    if (chains[at].last == 0 || chains[at].keyHigh == keyHigh) return chains[at];
   }
 }
+
+uint32_t highHalf(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
 
 void clearIndex() {
   chains.clear();
@@ -71,10 +78,10 @@ void clearIndex() {
 // Keeps the table at most half full.
 void makeRoomForOneMoreChain() {
   if (!chains.empty() && (chainCount + 1) * 2 <= chains.size()) return;
-  std::vector<Chain> old(chains.empty() ? 64 : chains.size() * 2, Chain{0, 0, 0});
+  std::vector<Chain> old(chains.empty() ? 64 : chains.size() * 2, Chain{0, 0});
   old.swap(chains);
   for (const Chain& chain : old) {
-    if (chain.first != 0) chainSlot(chain.key) = chain;
+    if (chain.last != 0) chainSlot(chain.keyHigh) = chain;
   }
 }
 
@@ -82,14 +89,18 @@ void addCandidate(uint64_t key, int32_t position) {
   if (nextCandidate.size() <= static_cast<std::size_t>(position)) {
     nextCandidate.resize(std::max<std::size_t>(static_cast<std::size_t>(position) + 1, nextCandidate.size() * 2), 0);
   }
-  nextCandidate[static_cast<std::size_t>(position)] = 0;
   makeRoomForOneMoreChain();
-  Chain& chain = chainSlot(key);
-  if (chain.first == 0) {
-    chain = {key, position, position};
+  Chain& chain = chainSlot(highHalf(key));
+  auto& link = nextCandidate[static_cast<std::size_t>(position)];
+  if (chain.last == 0) {
+    chain = {highHalf(key), position};
+    link = position;
     ++chainCount;
   } else {
-    nextCandidate[static_cast<std::size_t>(chain.last)] = position;
+    // Positions come in increasing order: the new one is the chain's last.
+    auto& lastLink = nextCandidate[static_cast<std::size_t>(chain.last)];
+    link = lastLink;
+    lastLink = position;
     chain.last = position;
   }
 }
@@ -132,14 +143,17 @@ int32_t findStoredList(const uint32_t* words, int32_t n) {
   while (lead < n - 1 && words[lead] == 0) ++lead;
   int32_t pieceEnd = lead;
   while (words[pieceEnd] != 0) ++pieceEnd;
-  const Chain& chain = chainSlot(tailKey(hashWords(words + lead, pieceEnd - lead), pieceEnd - lead));
-  for (int32_t piece = chain.first; piece != 0; piece = nextCandidate[static_cast<std::size_t>(piece)]) {
+  const Chain& chain = chainSlot(highHalf(tailKey(hashWords(words + lead, pieceEnd - lead), pieceEnd - lead)));
+  if (chain.last == 0) return 0;
+  for (int32_t piece = nextCandidate[static_cast<std::size_t>(chain.last)];;
+       piece = nextCandidate[static_cast<std::size_t>(piece)]) {
     int32_t position = piece - lead;
     if (position > islLength - n) break;
-    if (position < 1) continue;
-    if (std::memcmp(indirectStrings + position, words, static_cast<std::size_t>(n) * sizeof(uint32_t)) == 0) {
+    if (position >= 1 &&
+        std::memcmp(indirectStrings + position, words, static_cast<std::size_t>(n) * sizeof(uint32_t)) == 0) {
       return position;
     }
+    if (piece == chain.last) break;
   }
   return 0;
 }
