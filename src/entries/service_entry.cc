@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_map>
+#include <vector>
 
 #include "entries/file_tests.h"
 #include "entries/indirect_lists.h"
@@ -34,24 +34,55 @@ namespace {
 // Set once an entry did not fit; every later entry of the run is dropped.
 bool cacheFull = false;
 
-// Each type group's first and last record (0-based), by its send and
-// return type lists. Entries are only ever appended, so the first record
-// with a pair is the one a scan from the start finds, and the last one is
-// where its next chain ends.
+// Each type group's head number (the one its first record took) and last
+// record (0-based), by its send and return type lists. Entries are only
+// ever appended, so the first record with a pair is the one a scan from the
+// start finds, and the last one is where its next chain ends. The head
+// number is kept here so that a new member need not read its group's
+// first record, by then long out of the caches.
+//
+// The groups sit in one flat open-addressing table, at most half full:
+// every entry looks its group up twice, and a node-based map put each
+// lookup a few cache misses away.
 struct TypeGroup {
-  int32_t head;
-  int32_t last;
+  uint32_t key;
+  int32_t last;  // -1: an empty slot
+  uint16_t head;
 };
-std::unordered_map<uint32_t, TypeGroup> typeGroups;
+std::vector<TypeGroup> typeGroups;  // a power of two in size, or empty
+std::size_t typeGroupCount = 0;
 
 uint32_t typeGroupKey(const TRRMEntry* entry) {
   return static_cast<uint32_t>(entry->sendTypes) << 16 | entry->returnTypes;
 }
 
+// The slot of key, or the empty slot where it would go; the table is not
+// empty. Both halves of a key are list offsets: the product's high bits mix
+// them all.
+TypeGroup& typeGroupSlot(uint32_t key) {
+  const std::size_t mask = typeGroups.size() - 1;
+  for (std::size_t at = (key * 0x9E3779B97F4A7C15ull) >> 40 & mask;; at = (at + 1) & mask) {
+    if (typeGroups[at].last < 0 || typeGroups[at].key == key) return typeGroups[at];
+  }
+}
+
 // The group of the entry's type lists, or null when it would open a new one.
 TypeGroup* findTypeGroup(const TRRMEntry* entry) {
-  auto found = typeGroups.find(typeGroupKey(entry));
-  return found == typeGroups.end() ? nullptr : &found->second;
+  if (typeGroups.empty()) return nullptr;
+  TypeGroup& slot = typeGroupSlot(typeGroupKey(entry));
+  return slot.last < 0 ? nullptr : &slot;
+}
+
+void addTypeGroup(uint32_t key, int32_t record, uint16_t head) {
+  if ((typeGroupCount + 1) * 2 > typeGroups.size()) {
+    std::vector<TypeGroup> old(typeGroups.empty() ? 256 : typeGroups.size() * 2, TypeGroup{0, -1, 0});
+    old.swap(typeGroups);
+    for (const TypeGroup& group : old) {
+      if (group.last >= 0) typeGroupSlot(group.key) = group;
+    }
+  }
+  typeGroupSlot(key) = TypeGroup{key, record, head};
+  ++typeGroupCount;
 }
 
 // Stores an encoded pair list unless it only repeats the plain one: kept
@@ -214,14 +245,14 @@ void addTRRMEntry(TRRMEntry* entry) {
   entry->next = 0;
   entry->isHead = 1;
   if (TypeGroup* group = findTypeGroup(entry)) {
-    entry->head = list[group->head].head;
+    entry->head = group->head;
     list[group->last].next = static_cast<int16_t>(rmCount + 1);
     entry->isHead = 0;
     group->last = rmCount;
   } else {
     entry->head = static_cast<uint16_t>(runningHeadCount);
     ++runningHeadCount;
-    typeGroups[typeGroupKey(entry)] = TypeGroup{rmCount, rmCount};
+    addTypeGroup(typeGroupKey(entry), rmCount, entry->head);
   }
   std::memcpy(&list[rmCount], entry, sizeof(TRRMEntry));
   ++rmCount;
@@ -234,6 +265,7 @@ void resetServiceEntries() {
   bufferCount = 0;
   runningHeadCount = 0;
   typeGroups.clear();
+  typeGroupCount = 0;
   cacheFull = false;
   std::memset(sendTypes, 0, sizeof sendTypes);
   std::memset(returnTypes, 0, sizeof returnTypes);

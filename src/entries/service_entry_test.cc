@@ -100,6 +100,37 @@ TEST_F(ServiceEntries, TypeGroupsLinkEntriesWithEqualTypeLists) {
   EXPECT_EQ(rmCount, 5);
 }
 
+// Thousands of groups, interleaved, with type lists that differ only in
+// their high bits or are empty: every link must be what a scan of the
+// earlier records gives.
+TEST_F(ServiceEntries, TypeGroupsAgreeWithAScanAcrossManyGroups) {
+  std::mt19937 random(20261214);
+  std::vector<std::pair<uint16_t, uint16_t>> types;
+  for (int i = 0; i < 6000; ++i) {
+    const uint16_t send = static_cast<uint16_t>(random() % 3 == 0 ? (random() % 64) << 10 : random() % 3000);
+    const uint16_t ret = static_cast<uint16_t>(random() % 4 == 0 ? 0 : random() % 50);
+    types.emplace_back(send, ret);
+    TRRMEntry entry{};
+    entry.sendTypes = send;
+    entry.returnTypes = ret;
+    addTRRMEntry(&entry);
+  }
+  ASSERT_EQ(rmCount, 6000);
+  std::map<std::pair<uint16_t, uint16_t>, std::pair<int32_t, int32_t>> groups;  // first record, head number
+  for (int32_t i = 0; i < rmCount; ++i) {
+    auto [group, opened] = groups.try_emplace(types[static_cast<std::size_t>(i)], i,
+                                              static_cast<int32_t>(groups.size()));
+    ASSERT_EQ(list[i].isHead, opened ? 1 : 0) << "entry " << i + 1;
+    ASSERT_EQ(list[i].head, group->second.second) << "entry " << i + 1;
+    int32_t next = 0;
+    for (int32_t j = i + 1; j < rmCount && next == 0; ++j) {
+      if (types[static_cast<std::size_t>(j)] == types[static_cast<std::size_t>(i)]) next = j + 1;
+    }
+    ASSERT_EQ(list[i].next, static_cast<int16_t>(next)) << "entry " << i + 1;
+  }
+  EXPECT_EQ(runningHeadCount, static_cast<int32_t>(groups.size()));
+}
+
 TEST_F(ServiceEntries, TableDoublesFromEightRecords) {
   struct Step {
     int32_t entries;
