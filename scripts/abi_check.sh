@@ -19,7 +19,10 @@ library=$(readlink -f "$build/liboffercache.so")
 [[ "$library" == */liboffercache.so.*.* ]] || fail "liboffercache.so leads to $library"
 version=${library##*.so.}
 major=${version%%.*}
-readelf -S "$library" | grep -q '\.debug_info' || { echo "abi_check: $library has no debug information"; exit 77; }
+# grep reads the whole listing: one that stopped at the first match could
+# leave readelf writing into a closed pipe, which pipefail reports as no
+# debug information, at random.
+readelf -S "$library" | grep -c '\.debug_info' >/dev/null || { echo "abi_check: $library has no debug information"; exit 77; }
 dump_options=(--no-corpus-path --no-comp-dir-path --no-show-locs --type-id-style hash --exported-interfaces-only)
 abidw "${dump_options[@]}" "$library" >"$build/liboffercache-$version.abi"
 

@@ -90,7 +90,7 @@ head -n1 "$work/library-control/symbols" | grep -qx 'liboffercache.so.1 liboffer
 [[ "$("$root/usr/bin/offerscan" --version)" == "offerscan $version" ]] || fail "offerscan --version is not $version"
 [[ "$("$root/usr/bin/offerscan-inspect" --version)" == "offerscan-inspect $version "* ]] ||
   fail "offerscan-inspect --version is not $version"
-zcat "$root/usr/share/man/man1/offerscan.1.gz" | grep -m1 "^\.TH" | grep -qF "\"offerscan $version\"" ||
+zcat "$root/usr/share/man/man1/offerscan.1.gz" | grep "^\.TH" | grep -qF "\"offerscan $version\"" ||
   fail "offerscan(1) does not carry version $version"
 mkdir -p "$work/home"
 HOME=$work/home TARN_ROOT=$work/none "$root/usr/bin/offerscan" -d "$source_dir/examples/Services" >"$work/out" ||
